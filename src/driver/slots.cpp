@@ -1,0 +1,38 @@
+#include "driver/slots.h"
+
+namespace aq {
+
+const std::array<std::string_view, kSlotCount>& packageCodes() {
+  static const std::array<std::string_view, kSlotCount> codes = {
+      "BCF ", "WEL ", "DRN ", "RIV ", "EVT ", "TLK ", "GHB ", "RCH ", "SIP ", "DE4 ",
+      "SOR ", "OC  ", "PCG ", "GFD ", "    ", "HFB ", "RES ", "STR ", "IBS ", "CHD ",
+      "FHB ", "    ", "    ", "    ", "    ", "    ", "    ", "    ", "    ", "    ",
+      "    ", "    ", "    ", "    ", "    ", "    ", "    ", "    ", "    ", "    "};
+  return codes;
+}
+
+namespace {
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+}  // namespace
+
+int slotOfType(std::string_view type) {
+  type = trimRight(type);
+  const auto& codes = packageCodes();
+  for (int s = 0; s < kSlotCount; ++s) {
+    if (trimRight(codes[s]) == type) return s + 1;
+  }
+  return 0;
+}
+
+bool packageAvailable(int slot) {
+  switch (slot) {
+    // Packages are added here as they are built.
+    default:
+      return false;
+  }
+}
+
+}  // namespace aq

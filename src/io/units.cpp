@@ -1,0 +1,208 @@
+#include "io/units.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/stop.h"
+
+namespace aq {
+
+namespace {
+constexpr std::size_t kBufferSize = 1 << 16;
+}
+
+UnitFile::~UnitFile() {
+  if (fp && !isConsole) {
+    std::fflush(fp);
+    std::fclose(fp);
+  }
+}
+
+std::string UnitFile::describe() const {
+  if (isConsole) return "KEYBOARD";
+  return "UNIT " + std::to_string(unit) + " (" + name + ")";
+}
+
+void UnitFile::toReading() {
+  if (mode_ == Mode::Reading) return;
+  if (mode_ == Mode::Writing) std::fflush(fp);
+  std::fseek(fp, 0, SEEK_CUR);
+  mode_ = Mode::Reading;
+}
+
+void UnitFile::toWriting() {
+  if (mode_ == Mode::Writing) return;
+  // A sequential write ends the file: whatever followed the write position is gone.
+  std::fseek(fp, 0, SEEK_CUR);
+  if (access == FileAccess::Sequential && !isConsole) {
+    long at = std::ftell(fp);
+    if (at >= 0 && ::ftruncate(::fileno(fp), at) != 0) {
+      throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno));
+    }
+  }
+  mode_ = Mode::Writing;
+}
+
+bool UnitFile::readLine(std::string& line) {
+  toReading();
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = getc_unlocked(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) {
+    atEnd = true;
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++lineNumber;
+  atEnd = false;
+  return true;
+}
+
+void UnitFile::write(std::string_view text) {
+  toWriting();
+  if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) {
+    throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno));
+  }
+}
+
+void UnitFile::flush() {
+  if (fp) std::fflush(fp);
+}
+
+void UnitFile::rewind() {
+  if (mode_ == Mode::Writing) std::fflush(fp);
+  std::fseek(fp, 0, SEEK_SET);
+  mode_ = Mode::Idle;
+  lineNumber = 0;
+  binaryForm = 0;
+  atEnd = false;
+}
+
+void UnitFile::writeBytes(const void* data, std::size_t n) {
+  toWriting();
+  if (std::fwrite(data, 1, n, fp) != n) {
+    throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno));
+  }
+}
+
+std::size_t UnitFile::readBytes(void* data, std::size_t n) {
+  toReading();
+  std::size_t got = std::fread(data, 1, n, fp);
+  atEnd = got < n;
+  return got;
+}
+
+int UnitFile::readByte() {
+  toReading();
+  int c = getc_unlocked(fp);
+  atEnd = c == EOF;
+  return c;
+}
+
+long UnitFile::position() { return std::ftell(fp); }
+
+void UnitFile::seek(long offset) {
+  if (mode_ == Mode::Writing) std::fflush(fp);
+  std::fseek(fp, offset, SEEK_SET);
+  mode_ = Mode::Idle;
+}
+
+void UnitFile::writeDirect(int record, const void* data, std::size_t n) {
+  seek(static_cast<long>(record - 1) * recordLength);
+  mode_ = Mode::Writing;
+  writeBytes(data, n);
+}
+
+bool UnitFile::readDirect(int record, void* data, std::size_t n) {
+  seek(static_cast<long>(record - 1) * recordLength);
+  return readBytes(data, n) == n;
+}
+
+UnitTable::UnitTable() {
+  console_.isConsole = true;
+  console_.fp = stdout;
+  console_.name = "console";
+}
+
+UnitTable::~UnitTable() {
+  files_.clear();
+  std::fflush(stdout);
+}
+
+UnitFile& UnitTable::open(int unit, const std::string& name, FileForm form, FileAccess access,
+                          int recordLength, FileStatus status) {
+  files_.erase(unit);
+  bool exists = fileExists(name);
+  if (!exists && status == FileStatus::Old) {
+    throw Stop(" FILE " + name + " DOES NOT EXIST (UNIT " + std::to_string(unit) + ")");
+  }
+  std::FILE* fp = std::fopen(name.c_str(), exists ? "r+b" : "w+b");
+  if (!fp && exists) fp = std::fopen(name.c_str(), "rb");  // a read-only input file
+  if (!fp) {
+    throw Stop(" ERROR OPENING FILE " + name + " ON UNIT " + std::to_string(unit) + ": " +
+               std::strerror(errno));
+  }
+  auto file = std::make_unique<UnitFile>();
+  file->unit = unit;
+  file->name = name;
+  file->form = form;
+  file->access = access;
+  file->recordLength = recordLength;
+  file->fp = fp;
+  file->buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(fp, file->buffer_.get(), _IOFBF, kBufferSize);
+  UnitFile& ref = *file;
+  files_[unit] = std::move(file);
+  return ref;
+}
+
+bool UnitTable::isOpen(int unit) const { return unit == 0 || files_.count(unit) != 0; }
+
+UnitFile* UnitTable::find(int unit) {
+  if (unit == 0) return &console_;
+  auto it = files_.find(unit);
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+UnitFile& UnitTable::at(int unit) {
+  UnitFile* f = find(unit);
+  if (!f) throw Stop(" NO FILE IS OPEN ON UNIT " + std::to_string(unit));
+  return *f;
+}
+
+void UnitTable::close(int unit) { files_.erase(unit); }
+
+void UnitTable::closeRange(int first, int last) {
+  for (auto it = files_.begin(); it != files_.end();) {
+    if (it->first >= first && it->first <= last) {
+      it = files_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void UnitTable::flushAll() {
+  for (auto& [unit, file] : files_) file->flush();
+  std::fflush(stdout);
+}
+
+bool fileExists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void writeConsole(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+}  // namespace aq
