@@ -46,6 +46,14 @@ std::string formatLayout(std::string_view layoutText, const T&... items) {
   return out;
 }
 
+// The lines a layout writes, without the final line end: the text of a Stop message.
+template <class... T>
+std::string formatMessage(std::string_view layoutText, const T&... items) {
+  std::string out = formatLayout(layoutText, items...);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 // Input: reads one record (one or more lines, as the layout's slashes and reversion ask)
 // from the unit into the targets. A field that does not convert, or the end of the file,
 // stops the run with a message naming the unit, the line number and the offending text.

@@ -1,0 +1,36 @@
+#pragma once
+// One simulation: the shared state and the settings of every package.
+#include "driver/basic.h"
+#include "driver/sim.h"
+#include "flow/bcf.h"
+#include "solvers/pcg.h"
+#include "solvers/sip.h"
+#include "stress/drain.h"
+#include "stress/evapotranspiration.h"
+#include "stress/ghb.h"
+#include "stress/recharge.h"
+#include "stress/river.h"
+#include "stress/well.h"
+
+namespace aq {
+
+struct Model {
+  Sim sim;
+  Basic bas;
+  Bcf bcf;
+  Well wel;
+  Drain drn;
+  River riv;
+  Ghb ghb;
+  Recharge rch;
+  Evapotranspiration evt;
+  Sip sip;
+  Pcg pcg;
+};
+
+// Runs one simulation from the name file already open on its unit: every stage of every
+// active package in the fixed order. Returns normally at the end of the last stress period;
+// throws Stop when the run stops.
+void runSimulation(Model& model);
+
+}  // namespace aq
