@@ -28,11 +28,14 @@ int slotOfType(std::string_view type) {
 }
 
 bool packageAvailable(int slot) {
-  switch (slot) {
-    // Packages are added here as they are built.
-    default:
-      return false;
+  // One line per package that this build can simulate.
+  static constexpr int kBuilt[] = {
+      0,
+  };
+  for (int built : kBuilt) {
+    if (built == slot) return true;
   }
+  return false;
 }
 
 }  // namespace aq
