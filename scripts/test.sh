@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Aquiron and runs the whole test suite. With --sanitize, builds a second time with
+# AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/) and runs the suite there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+dir=build
+flags=(-DCMAKE_BUILD_TYPE=Release)
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-sanitize
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DAQUIRON_SANITIZE=ON -DAQUIRON_BENCH=OFF)
+fi
+cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
