@@ -1,7 +1,7 @@
 #pragma once
 // The record framing of every binary file: a 0xFD byte at the start of the file, then records
 // of a little-endian length header, the data, and a big-endian trailer that lets a reader
-// walk the file backwards.
+// walk the file backwards. Files of the older escaped form (first byte 0xFC) are read too.
 #include <cstddef>
 #include <span>
 
@@ -20,6 +20,13 @@ struct BinaryPart {
 // written before the first record of a new file.
 void writeRecord(UnitFile& file, std::span<const BinaryPart> parts, bool lengthFixed);
 
+// The same record written piece by piece, for data gathered on the fly: the header (and the
+// file's leading 0xFD when the file is new) for dataBytes bytes of data, which the caller then
+// writes with file.writeBytes, exactly dataBytes of them, before writing the trailer.
+// Returns the header's length, which the trailer needs.
+std::size_t writeRecordHeader(UnitFile& file, std::size_t dataBytes, bool lengthFixed);
+void writeRecordTrailer(UnitFile& file, std::size_t dataBytes, std::size_t headerBytes);
+
 struct BinaryTarget {
   void* data;
   std::size_t size;  // bytes
@@ -30,5 +37,9 @@ struct BinaryTarget {
 // shorter than the targets, an unknown first byte or the end of the file stops the run with
 // a message naming the unit.
 void readRecord(UnitFile& file, std::span<const BinaryTarget> targets);
+
+// As readRecord, but returns false, reading nothing, when the file ends where the next record
+// would begin.
+bool readRecordIfAny(UnitFile& file, std::span<const BinaryTarget> targets);
 
 }  // namespace aq
