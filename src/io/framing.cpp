@@ -198,6 +198,17 @@ void writeRecord(UnitFile& file, std::span<const BinaryPart> parts, bool lengthF
   writeRecordTrailer(file, dataBytes, headerBytes);
 }
 
+[[noreturn]] void arrayTooShort(const UnitFile& file, std::size_t have, std::size_t count) {
+  ioError(file, "AN ARRAY OF " + std::to_string(have) + " VALUES CANNOT FILL A RECORD OF " +
+                    std::to_string(count));
+}
+
+Label16 toLabel16(std::string_view label) {
+  Label16 out;
+  for (std::size_t i = 0; i < sizeof out.text; ++i) out.text[i] = i < label.size() ? label[i] : ' ';
+  return out;
+}
+
 void readRecord(UnitFile& file, std::span<const BinaryTarget> targets) {
   readAnyRecord(file, targets, false);
 }

@@ -4,6 +4,7 @@
 // walk the file backwards. Files of the older escaped form (first byte 0xFC) are read too.
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "io/units.h"
 
@@ -27,6 +28,18 @@ void writeRecord(UnitFile& file, std::span<const BinaryPart> parts, bool lengthF
 std::size_t writeRecordHeader(UnitFile& file, std::size_t dataBytes, bool lengthFixed);
 void writeRecordTrailer(UnitFile& file, std::size_t dataBytes, std::size_t headerBytes);
 
+// Writes the first `count` elements of an array as one record whose length is not fixed in
+// advance. An array with fewer elements stops the run.
+template <class T>
+void writeArrayRecord(UnitFile& file, std::span<const T> values, std::size_t count);
+
+// A label as binary files hold it: exactly 16 characters, blank-padded on the right or cut.
+struct Label16 {
+  char text[16];
+  std::string_view view() const { return {text, sizeof text}; }
+};
+Label16 toLabel16(std::string_view label);
+
 struct BinaryTarget {
   void* data;
   std::size_t size;  // bytes
@@ -41,5 +54,14 @@ void readRecord(UnitFile& file, std::span<const BinaryTarget> targets);
 // As readRecord, but returns false, reading nothing, when the file ends where the next record
 // would begin.
 bool readRecordIfAny(UnitFile& file, std::span<const BinaryTarget> targets);
+
+[[noreturn]] void arrayTooShort(const UnitFile& file, std::size_t have, std::size_t count);
+
+template <class T>
+void writeArrayRecord(UnitFile& file, std::span<const T> values, std::size_t count) {
+  if (values.size() < count) arrayTooShort(file, values.size(), count);
+  const BinaryPart part{values.data(), count * sizeof(T)};
+  writeRecord(file, std::span<const BinaryPart>(&part, 1), false);
+}
 
 }  // namespace aq
