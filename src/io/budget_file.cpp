@@ -1,7 +1,9 @@
 #include "io/budget_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "io/framing.h"
 #include "io/layout.h"
@@ -29,10 +31,27 @@ void writeTimeRecord(UnitFile& file, std::int32_t formCode, float delt, float pe
   writeRecord(file, parts, true);
 }
 
-// The opening records of every compact save: header with -numLayers, then the time record.
-void writeCompactOpening(UnitFile& file, int stepIndex, int periodIndex, const Label16& label,
-                         int numCols, int numRows, int numLayers, std::int32_t formCode,
-                         float delt, float periodTime, float totalTime) {
+constexpr std::string_view kGridLine =
+    "(1X,'UBUDSV SAVING \"',A16,'\" ON UNIT',I3,' AT TIME STEP',I3,', STRESS PERIOD',I3)";
+constexpr std::string_view kGridTimedLine =
+    "(1X,'UBDSV1 SAVING \"',A16,'\" ON UNIT',I4,' AT TIME STEP',I3,', STRESS PERIOD',I3)";
+constexpr std::string_view kListLine =
+    "(1X,'UBDSV2 SAVING \"',A16,'\" ON UNIT',I4,' AT TIME STEP',I3,', STRESS PERIOD',I3)";
+constexpr std::string_view kIndicatorLine =
+    "(1X,'UBDSV3 SAVING \"',A16,'\" ON UNIT',I4,' AT TIME STEP',I3,', STRESS PERIOD',I3)";
+
+void writeSavingLine(UnitFile* listing, std::string_view layout, const Label16& label,
+                     const UnitFile& file, int stepIndex, int periodIndex) {
+  if (listing) writeLayout(*listing, layout, label.view(), file.unit, stepIndex, periodIndex);
+}
+
+// The listing line and the opening records of every compact save: the header with
+// -numLayers, then the time record.
+void beginCompactSave(std::string_view savingLine, UnitFile* listing, UnitFile& file,
+                      int stepIndex, int periodIndex, const Label16& label, int numCols,
+                      int numRows, int numLayers, std::int32_t formCode, float delt,
+                      float periodTime, float totalTime) {
+  writeSavingLine(listing, savingLine, label, file, stepIndex, periodIndex);
   writeHeaderRecord(file, stepIndex, periodIndex, label, numCols, numRows, -numLayers);
   writeTimeRecord(file, formCode, delt, periodTime, totalTime);
 }
@@ -79,12 +98,7 @@ void writeBudgetGrid(int stepIndex, int periodIndex, std::string_view label, Uni
                      std::span<const float> values, int numCols, int numRows, int numLayers,
                      UnitFile* listing) {
   const Label16 text = toLabel16(label);
-  if (listing) {
-    writeLayout(*listing,
-                "(1X,'UBUDSV SAVING \"',A16,'\" ON UNIT',I3,' AT TIME STEP',I3,"
-                "', STRESS PERIOD',I3)",
-                text.view(), file.unit, stepIndex, periodIndex);
-  }
+  writeSavingLine(listing, kGridLine, text, file, stepIndex, periodIndex);
   writeHeaderRecord(file, stepIndex, periodIndex, text, numCols, numRows, numLayers);
   writeArrayRecord(file, values, cellCount(numCols, numRows, numLayers));
 }
@@ -93,15 +107,8 @@ void writeBudgetGridTimed(int stepIndex, int periodIndex, std::string_view label
                           UnitFile& file, std::span<const float> values, int numCols,
                           int numRows, int numLayers, UnitFile* listing, float delt,
                           float periodTime, float totalTime) {
-  const Label16 text = toLabel16(label);
-  if (listing) {
-    writeLayout(*listing,
-                "(1X,'UBDSV1 SAVING \"',A16,'\" ON UNIT',I4,' AT TIME STEP',I3,"
-                "', STRESS PERIOD',I3)",
-                text.view(), file.unit, stepIndex, periodIndex);
-  }
-  writeCompactOpening(file, stepIndex, periodIndex, text, numCols, numRows, numLayers, 1, delt,
-                      periodTime, totalTime);
+  beginCompactSave(kGridTimedLine, listing, file, stepIndex, periodIndex, toLabel16(label),
+                   numCols, numRows, numLayers, 1, delt, periodTime, totalTime);
   writeArrayRecord(file, values, cellCount(numCols, numRows, numLayers));
 }
 
@@ -109,15 +116,8 @@ void writeBudgetListHeader(int stepIndex, int periodIndex, std::string_view labe
                            UnitFile& file, int numCols, int numRows, int numLayers,
                            int itemCount, UnitFile* listing, float delt, float periodTime,
                            float totalTime) {
-  const Label16 text = toLabel16(label);
-  if (listing) {
-    writeLayout(*listing,
-                "(1X,'UBDSV2 SAVING \"',A16,'\" ON UNIT',I4,' AT TIME STEP',I3,"
-                "', STRESS PERIOD',I3)",
-                text.view(), file.unit, stepIndex, periodIndex);
-  }
-  writeCompactOpening(file, stepIndex, periodIndex, text, numCols, numRows, numLayers, 2, delt,
-                      periodTime, totalTime);
+  beginCompactSave(kListLine, listing, file, stepIndex, periodIndex, toLabel16(label), numCols,
+                   numRows, numLayers, 2, delt, periodTime, totalTime);
   const std::int32_t count = itemCount;
   const BinaryPart part{&count, 4};
   writeRecord(file, std::span<const BinaryPart>(&part, 1), true);
@@ -143,14 +143,8 @@ void writeBudgetLayerIndicator(int stepIndex, int periodIndex, std::string_view 
     const std::size_t all = cellCount(numCols, numRows, numLayers);
     if (values.size() < all) arrayTooShort(file, values.size(), all);
   }
-  if (listing) {
-    writeLayout(*listing,
-                "(1X,'UBDSV3 SAVING \"',A16,'\" ON UNIT',I4,' AT TIME STEP',I3,"
-                "', STRESS PERIOD',I3)",
-                text.view(), file.unit, stepIndex, periodIndex);
-  }
-  writeCompactOpening(file, stepIndex, periodIndex, text, numCols, numRows, numLayers,
-                      oneLayer ? 4 : 3, delt, periodTime, totalTime);
+  beginCompactSave(kIndicatorLine, listing, file, stepIndex, periodIndex, text, numCols, numRows,
+                   numLayers, oneLayer ? 4 : 3, delt, periodTime, totalTime);
   if (oneLayer) {
     writeArrayRecord(file, values, cells);
     return;

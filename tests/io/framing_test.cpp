@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/binary_file.h"
@@ -143,34 +144,31 @@ Bytes escapedForm(const std::vector<Bytes>& records) {
 
 void writeEscaped(const std::string& name) { writeFileBytes(name, escapedForm(sampleRecords())); }
 
-struct FormCase {
-  const char* form;
-  std::function<void(const std::string&)> build;
-};
-
-const FormCase kForms[] = {{"framed", writeFramed}, {"escaped", writeEscaped}};
+// Runs the check on the sample records stored in each form in turn.
+void inBothForms(const std::function<void(UnitFile&)>& check) {
+  using Build = void (*)(const std::string&);
+  const std::pair<const char*, Build> forms[] = {{"framed", writeFramed},
+                                                 {"escaped", writeEscaped}};
+  for (const auto& [form, build] : forms) {
+    SCOPED_TRACE(form);
+    const std::string name = scratchPath("framing_forms.bin");
+    build(name);
+    UnitTable units;
+    check(units.open(31, name, FileForm::Unformatted));
+  }
+}
 
 TEST(RecordReading, ReadsBackEveryRecordInBothForms) {
-  for (const FormCase& form : kForms) {
-    SCOPED_TRACE(form.form);
-    const std::string name = scratchPath("framing_roundtrip.bin");
-    form.build(name);
-    UnitTable units;
-    UnitFile& f = units.open(31, name, FileForm::Unformatted);
+  inBothForms([](UnitFile& f) {
     for (const Bytes& record : sampleRecords()) EXPECT_EQ(readOne(f, record.size()), record);
     Bytes none;
     const BinaryTarget target{none.data(), 0};
     EXPECT_FALSE(readRecordIfAny(f, std::span<const BinaryTarget>(&target, 1)));
-  }
+  });
 }
 
 TEST(RecordReading, ReadIntoSeveralTargetsSplitsTheData) {
-  for (const FormCase& form : kForms) {
-    SCOPED_TRACE(form.form);
-    const std::string name = scratchPath("framing_parts.bin");
-    form.build(name);
-    UnitTable units;
-    UnitFile& f = units.open(31, name, FileForm::Unformatted);
+  inBothForms([](UnitFile& f) {
     std::uint8_t head[3];
     std::uint8_t tail[5];
     const BinaryTarget targets[] = {{head, 3}, {tail, 5}};
@@ -178,21 +176,16 @@ TEST(RecordReading, ReadIntoSeveralTargetsSplitsTheData) {
     const Bytes& first = sampleRecords()[0];
     EXPECT_EQ(Bytes(head, head + 3), Bytes(first.begin(), first.begin() + 3));
     EXPECT_EQ(Bytes(tail, tail + 5), Bytes(first.begin() + 3, first.end()));
-  }
+  });
 }
 
 TEST(RecordReading, ShortReadsSkipTheRestOfTheirRecord) {
-  for (const FormCase& form : kForms) {
-    SCOPED_TRACE(form.form);
-    const std::string name = scratchPath("framing_skip.bin");
-    form.build(name);
-    UnitTable units;
-    UnitFile& f = units.open(31, name, FileForm::Unformatted);
+  inBothForms([](UnitFile& f) {
     EXPECT_EQ(readOne(f, 2), (Bytes{0xFC, 0xFE}));
     EXPECT_EQ(readOne(f, 0), Bytes{});
     EXPECT_EQ(readOne(f, 4), Bytes(sampleRecords()[2].begin(), sampleRecords()[2].begin() + 4));
     EXPECT_EQ(readOne(f, 3), sampleRecords()[3]);
-  }
+  });
 }
 
 TEST(RecordReading, ARecordWrittenAfterReadingStartsNoNewFile) {
