@@ -1,10 +1,14 @@
 #pragma once
 // Drains: head-dependent outflow above a drain elevation.
 #include "driver/sim.h"
+#include "stress/point_list.h"
 
 namespace aq {
 
-struct Drain {};
+// Record: layer, row, column, drain elevation, conductance.
+struct Drain {
+  PointList list;
+};
 
 void drainAllocate(Sim& sim, Drain& pkg);
 void drainReadPrepare(Sim& sim, Drain& pkg);

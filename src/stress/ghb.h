@@ -1,10 +1,14 @@
 #pragma once
 // General-head boundaries.
 #include "driver/sim.h"
+#include "stress/point_list.h"
 
 namespace aq {
 
-struct Ghb {};
+// Record: layer, row, column, boundary head, conductance.
+struct Ghb {
+  PointList list;
+};
 
 void ghbAllocate(Sim& sim, Ghb& pkg);
 void ghbReadPrepare(Sim& sim, Ghb& pkg);

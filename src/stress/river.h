@@ -1,10 +1,14 @@
 #pragma once
 // Rivers: leakage between river reaches and the aquifer.
 #include "driver/sim.h"
+#include "stress/point_list.h"
 
 namespace aq {
 
-struct River {};
+// Record: layer, row, column, river stage, conductance, river bottom elevation.
+struct River {
+  PointList list;
+};
 
 void riverAllocate(Sim& sim, River& pkg);
 void riverReadPrepare(Sim& sim, River& pkg);

@@ -1,10 +1,14 @@
 #pragma once
 // Wells: specified pumping and injection rates at listed cells.
 #include "driver/sim.h"
+#include "stress/point_list.h"
 
 namespace aq {
 
-struct Well {};
+// Record: layer, row, column, rate (positive into the aquifer).
+struct Well {
+  PointList list;
+};
 
 void wellAllocate(Sim& sim, Well& pkg);
 void wellReadPrepare(Sim& sim, Well& pkg);

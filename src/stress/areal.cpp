@@ -1,0 +1,115 @@
+#include "stress/areal.h"
+
+#include "io/array_read.h"
+#include "io/budget_file.h"
+#include "io/freeform.h"
+#include "io/layout.h"
+#include "io/stop.h"
+
+namespace aq {
+
+namespace {
+
+std::string nextLine(UnitFile& file, std::string_view code, std::string_view what) {
+  std::string line;
+  if (!file.readLine(line)) {
+    throw Stop(formatMessage("(1X/1X,A,' INPUT: END OF FILE ON ',A,' WHERE ',A,' WAS EXPECTED')",
+                             code, file.describe(), what),
+               kListing);
+  }
+  return line;
+}
+
+template <class Read>
+void readInContext(const std::string& context, Read&& read) {
+  try {
+    read();
+  } catch (const Stop& stop) {
+    if (stop.unit == kNoMessage) throw;
+    throw Stop(stop.message + "\n" + context, stop.unit);
+  }
+}
+
+}  // namespace
+
+void readArealOptions(Sim& sim, std::string_view code, int inputUnit, int& option,
+                      int& cbcUnit) {
+  UnitFile& file = sim.units.at(inputUnit);
+  readInContext(formatMessage("(1X,A,' INPUT: ERROR IN THE FIRST RECORD')", code), [&] {
+    if (sim.freeFormat) {
+      readFreeRecord(file, option, cbcUnit);
+    } else {
+      std::string line = nextLine(file, code, "THE FIRST RECORD");
+      readLayoutFromLine(line, file, "(2I10)", option, cbcUnit);
+    }
+  });
+}
+
+void readArealFlags(Sim& sim, std::string_view code, int inputUnit, std::array<int, 4>& flags,
+                    int count) {
+  UnitFile& file = sim.units.at(inputUnit);
+  std::string context = formatMessage(
+      "(1X,A,' INPUT: ERROR IN THE FLAGS OF STRESS PERIOD',I4)", code, sim.periodIndex);
+  readInContext(context, [&] {
+    if (sim.freeFormat) {
+      const InItem items[] = {InItem(flags[0]), InItem(flags[1]), InItem(flags[2]),
+                              InItem(flags[3])};
+      readFree(file, std::span<const InItem>(items, count));
+    } else {
+      std::string line = nextLine(file, code, "THE FLAGS OF A STRESS PERIOD");
+      readLayoutFromLine(line, file, "(4I10)", std::span<std::int32_t>(flags.data(), count));
+    }
+  });
+}
+
+void readColumnArray(Sim& sim, std::span<float> values, std::string_view title24,
+                     int inputUnit, bool perArea) {
+  readRealArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, values, title24, sim.numRows,
+                  sim.numCols, 0);
+  if (!perArea) return;
+  std::span<const float> delr = sim.view(sim.arrays.DELR);
+  std::span<const float> delc = sim.view(sim.arrays.DELC);
+  std::size_t c = 0;
+  for (int i = 0; i < sim.numRows; ++i) {
+    for (int j = 0; j < sim.numCols; ++j, ++c) values[c] = delr[j] * values[c] * delc[i];
+  }
+}
+
+void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,
+                    std::string_view title24, int inputUnit) {
+  readIntArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, layers, title24, sim.numRows,
+                 sim.numCols, 0);
+  std::size_t c = 0;
+  for (int i = 1; i <= sim.numRows; ++i) {
+    for (int j = 1; j <= sim.numCols; ++j, ++c) {
+      int k = layers[c];
+      if (k >= 1 && k <= sim.numLayers) continue;
+      throw Stop(formatMessage("(1X/1X,A,' INPUT, STRESS PERIOD',I4,':',A,' OF ROW',I6,"
+                               "', COLUMN',I6,' IS',I10,', NOT A LAYER FROM 1 TO',I4)",
+                               code, sim.periodIndex, title24, i, j, k, sim.numLayers),
+                 kListing);
+    }
+  }
+}
+
+void rejectFirstReuse(const Sim& sim, std::string_view code, std::string_view arrayName) {
+  throw Stop(formatMessage("(1X/1X,A,' INPUT, STRESS PERIOD',I4,': ',A,' IS TO BE REUSED',"
+                           "' BUT HAS NEVER BEEN READ')",
+                           code, sim.periodIndex, arrayName),
+             kListing);
+}
+
+void saveArealBudget(Sim& sim, int mode, std::string_view label, int cbcUnit,
+                     std::span<const std::int32_t> layers, int option) {
+  std::span<const float> buff = sim.view(sim.arrays.BUFF);
+  if (mode == 1) {
+    writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, sim.units.at(cbcUnit), buff,
+                    sim.numCols, sim.numRows, sim.numLayers, &sim.list());
+  } else if (mode == 2) {
+    writeBudgetLayerIndicator(sim.stepIndex, sim.periodIndex, label, sim.units.at(cbcUnit),
+                              buff, layers, option, sim.numCols, sim.numRows, sim.numLayers,
+                              &sim.list(), sim.DELT, sim.periodTime, sim.totalTime);
+  }
+}
+
+}  // namespace aq

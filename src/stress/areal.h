@@ -1,0 +1,38 @@
+#pragma once
+// What recharge and evapotranspiration share: their first record, the period flags, the
+// reading of a per-column array (with its area multiplication), the check of a layer-index
+// array and the budget save in layer-indicator form.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "driver/sim.h"
+
+namespace aq {
+
+// Reads the option and the budget unit of the first record (fixed (2I10) or free form).
+void readArealOptions(Sim& sim, std::string_view code, int inputUnit, int& option,
+                      int& cbcUnit);
+
+// Reads the first `count` period flags (fixed form, ten columns each, or free form).
+void readArealFlags(Sim& sim, std::string_view code, int inputUnit, std::array<int, 4>& flags,
+                    int count);
+
+// Reads a per-column real array with the array reader; with perArea set every value is then
+// multiplied by the area of its cell, DELR(J) x DELC(I).
+void readColumnArray(Sim& sim, std::span<float> values, std::string_view title24,
+                     int inputUnit, bool perArea);
+
+// Reads a per-column layer-index array and rejects any value outside 1..numLayers.
+void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,
+                    std::string_view title24, int inputUnit);
+
+// A reuse flag in a period before the array was ever read leaves nothing to reuse.
+void rejectFirstReuse(const Sim& sim, std::string_view code, std::string_view arrayName);
+
+// Saves BUFF in the compact layer-indicator form or the whole-grid form, as the mode asks.
+void saveArealBudget(Sim& sim, int mode, std::string_view label, int cbcUnit,
+                     std::span<const std::int32_t> layers, int option);
+
+}  // namespace aq

@@ -1,0 +1,313 @@
+#include "stress/point_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "io/budget_file.h"
+#include "io/freeform.h"
+#include "io/layout.h"
+#include "io/stop.h"
+#include "io/words.h"
+#include "stress/pool_lines.h"
+
+namespace aq {
+
+namespace {
+
+constexpr int kMaxValues = 6;  // layer, row, column and at most three package values
+// Layer, row, column, package values, entry number and auxiliary values of one listed line.
+constexpr int kMaxEntryItems = kMaxValues + 1 + kMaxAuxiliary;
+
+template <std::size_t N>
+std::array<OutItem, N> blankItems() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<OutItem, N>{((void)I, OutItem(0))...};
+  }(std::make_index_sequence<N>{});
+}
+
+// A reader's message gains a line that says which package, period and record were being read.
+template <class Read>
+void readInContext(const std::string& context, Read&& read) {
+  try {
+    read();
+  } catch (const Stop& stop) {
+    if (stop.unit == kNoMessage) throw;
+    throw Stop(stop.message + "\n" + context, stop.unit);
+  }
+}
+
+std::string firstRecordContext(const PointListKind& kind) {
+  return formatMessage("(1X,A,' INPUT: ERROR IN THE FIRST RECORD')", kind.code);
+}
+
+std::string countContext(const Sim& sim, const PointListKind& kind) {
+  return formatMessage("(1X,A,' INPUT: ERROR IN THE COUNT RECORD OF STRESS PERIOD',I4)",
+                       kind.code, sim.periodIndex);
+}
+
+std::string entryContext(const Sim& sim, const PointListKind& kind, int entry, int count) {
+  return formatMessage("(1X,A,' INPUT: ERROR IN ENTRY',I6,' OF',I6,' IN STRESS PERIOD',I4)",
+                       kind.code, entry, count, sim.periodIndex);
+}
+
+std::string nextLine(UnitFile& file, const std::string& what) {
+  std::string line;
+  if (!file.readLine(line)) {
+    throw Stop(formatMessage("(1X/1X,'END OF FILE ON ',A,' WHERE ',A,' WAS EXPECTED')",
+                             file.describe(), what),
+               kListing);
+  }
+  return line;
+}
+
+int wordInteger(Sim& sim, std::string& line, int& column, int unit) {
+  int start = 0, end = 0, value = 0;
+  float real = 0;
+  parseWord(line, column, start, end, kWordInteger, value, real, sim.listUnit, unit);
+  return value;
+}
+
+float wordReal(Sim& sim, std::string& line, int& column, int unit) {
+  int start = 0, end = 0, value = 0;
+  float real = 0;
+  parseWord(line, column, start, end, kWordReal, value, real, sim.listUnit, unit);
+  return real;
+}
+
+std::string padded16(std::string_view word) {
+  std::string name(word.substr(0, 16));
+  name.resize(16, ' ');
+  return name;
+}
+
+// The option words after the two counts: budget slot and auxiliary names.
+void readOptions(Sim& sim, PointList& list, const PointListKind& kind, std::string& line,
+                 int column, int unit) {
+  UnitFile& out = sim.list();
+  for (;;) {
+    int start = 0, end = 0, ival = 0;
+    float rval = 0;
+    parseWord(line, column, start, end, kWordUpper, ival, rval, sim.listUnit, unit);
+    if (wordIs(line, start, end, "CBCALLOCATE") || wordIs(line, start, end, "CBC")) {
+      list.cbcAllocated = true;
+      writeLayout(out, "(1X,'MEMORY IS ALLOCATED FOR CELL-BY-CELL BUDGET TERMS')");
+    } else if (wordIs(line, start, end, "AUXILIARY") || wordIs(line, start, end, "AUX")) {
+      parseWord(line, column, start, end, kWordUpper, ival, rval, sim.listUnit, unit);
+      if (list.auxCount < kMaxAuxiliary) {
+        std::string& name = list.auxNames[list.auxCount++];
+        name = padded16(wordText(line, start, end));
+        writeLayout(out, kind.auxName, name);
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+void checkInGrid(const Sim& sim, const PointListKind& kind, int entry, int layer, int row,
+                 int col) {
+  if (layer >= 1 && layer <= sim.numLayers && row >= 1 && row <= sim.numRows && col >= 1 &&
+      col <= sim.numCols) {
+    return;
+  }
+  throw Stop(formatMessage("(1X/1X,A,' ENTRY',I6,' OF STRESS PERIOD',I4,' LIES OUTSIDE THE GRID:',"
+                           "' LAYER',I6,', ROW',I6,', COLUMN',I6/"
+                           "1X,'THE GRID HAS',I6,' LAYERS,',I6,' ROWS AND',I6,' COLUMNS')",
+                           kind.code, entry, sim.periodIndex, layer, row, col, sim.numLayers,
+                           sim.numRows, sim.numCols),
+             kListing);
+}
+
+// Reads one list record into `record` (package values, then auxiliary values).
+void readEntry(Sim& sim, const PointList& list, const PointListKind& kind, int unit,
+               int entry, float* record) {
+  UnitFile& file = sim.units.at(unit);
+  std::string line = nextLine(file, formatMessage("(A,' ENTRY',I6,' OF STRESS PERIOD',I4)",
+                                                  kind.code, entry, sim.periodIndex));
+  int layer = 0, row = 0, col = 0;
+  float* values = record + 3;
+  const int valueCount = kind.valueCount - 3;
+  int column = 1;
+  if (sim.freeFormat) {
+    layer = wordInteger(sim, line, column, unit);
+    row = wordInteger(sim, line, column, unit);
+    col = wordInteger(sim, line, column, unit);
+    for (int v = 0; v < valueCount; ++v) values[v] = wordReal(sim, line, column, unit);
+  } else {
+    readLayoutFromLine(line, file, kind.fixedRecord, layer, row, col,
+                       std::span<float>(values, valueCount));
+    column = kind.auxColumn;
+  }
+  for (int a = 0; a < list.auxCount; ++a) {
+    values[valueCount + a] = wordReal(sim, line, column, unit);
+  }
+  checkInGrid(sim, kind, entry, layer, row, col);
+  record[0] = static_cast<float>(layer);
+  record[1] = static_cast<float>(row);
+  record[2] = static_cast<float>(col);
+}
+
+void printHeading(Sim& sim, const PointList& list, const PointListKind& kind) {
+  static const std::string rule(18, '-');
+  auto names = blankItems<kMaxAuxiliary>();
+  auto rules = blankItems<kMaxAuxiliary>();
+  for (int a = 0; a < list.auxCount; ++a) {
+    names[a] = OutItem(list.auxNames[a]);
+    rules[a] = OutItem(rule);
+  }
+  UnitFile& out = sim.list();
+  std::span<const OutItem> used(names.data(), list.auxCount);
+  writeItems(out, compileLayout(kind.heading), used);
+  writeItems(out, compileLayout(kind.rule), std::span<const OutItem>(rules.data(), list.auxCount));
+}
+
+void printEntry(Sim& sim, const PointList& list, const PointListKind& kind, int entry,
+                const float* record) {
+  auto items = blankItems<kMaxEntryItems>();
+  int n = 0;
+  for (int v = 0; v < 3; ++v) items[n++] = OutItem(static_cast<int>(record[v]));
+  const int values = std::min(kind.valueCount, kMaxValues);
+  const int aux = std::min(list.auxCount, kMaxAuxiliary);
+  for (int v = 3; v < values; ++v) items[n++] = OutItem(record[v]);
+  items[n++] = OutItem(entry);
+  for (int a = 0; a < aux; ++a) items[n++] = OutItem(record[values + a]);
+  writeItems(sim.list(), compileLayout(kind.entry), std::span<const OutItem>(items.data(), n));
+}
+
+int readCount(Sim& sim, const PointListKind& kind, int unit) {
+  UnitFile& file = sim.units.at(unit);
+  int count = 0;
+  readInContext(countContext(sim, kind), [&] {
+    if (sim.freeFormat) {
+      readFreeRecord(file, count);
+    } else {
+      std::string line = nextLine(file, formatMessage("(A,' COUNT OF STRESS PERIOD',I4)",
+                                                      kind.code, sim.periodIndex));
+      readLayoutFromLine(line, file, "(I10)", count);
+    }
+  });
+  return count;
+}
+
+}  // namespace
+
+void pointListAllocate(Sim& sim, PointList& list, const PointListKind& kind, int inputUnit) {
+  UnitFile& out = sim.list();
+  writeLayout(out, kind.banner, inputUnit);
+  UnitFile& file = sim.units.at(inputUnit);
+  readInContext(firstRecordContext(kind), [&] {
+    std::string line = nextLine(file, formatMessage("(A,' FIRST RECORD')", kind.code));
+    fitLine(line);
+    int column = 21;
+    if (sim.freeFormat) {
+      column = 1;
+      list.maxCount = wordInteger(sim, line, column, inputUnit);
+      list.cbcUnitFlag = wordInteger(sim, line, column, inputUnit);
+    } else {
+      readLayoutFromLine(line, file, "(2I10)", list.maxCount, list.cbcUnitFlag);
+    }
+    if (list.maxCount < 0) {
+      throw Stop(formatMessage("(1X/1X,A,' INPUT ON ',A,': THE MAXIMUM NUMBER OF ENTRIES',I10,"
+                               "' IS NEGATIVE')",
+                               kind.code, file.describe(), list.maxCount),
+                 kListing);
+    }
+    writeLayout(out, kind.maximum, list.maxCount);
+    if (list.cbcUnitFlag < 0) {
+      writeLayout(out, "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0')");
+    } else if (list.cbcUnitFlag > 0) {
+      writeLayout(out, "(1X,'CELL-BY-CELL FLOWS WILL BE SAVED ON UNIT',I3)", list.cbcUnitFlag);
+    }
+    list.auxCount = 0;
+    list.cbcAllocated = false;
+    readOptions(sim, list, kind, line, column, inputUnit);
+  });
+  list.recordWidth = kind.valueCount + list.auxCount + (list.cbcAllocated ? 1 : 0);
+  std::int64_t first = sim.pool.next;
+  list.records = sim.pool.reserve<float>(static_cast<std::int64_t>(list.recordWidth) *
+                                         list.maxCount);
+  list.count = 0;
+  writePoolUse(sim, kind.poolUse, first, "(1X,'   ***X ARRAY MUST BE DIMENSIONED LARGER***')");
+}
+
+void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, int inputUnit) {
+  UnitFile& out = sim.list();
+  int count = readCount(sim, kind, inputUnit);
+  if (count < 0) {
+    writeLayout(out, kind.reuse);
+    return;
+  }
+  if (count > list.maxCount) {
+    throw Stop(formatMessage(kind.tooMany, count, list.maxCount), kListing);
+  }
+  list.count = count;
+  writeLayout(out, kind.count, count);
+  if (count == 0) return;
+  printHeading(sim, list, kind);
+  std::span<float> records = sim.view(list.records);
+  for (int entry = 1; entry <= count; ++entry) {
+    float* record = entryRecord(records, list, entry);
+    readInContext(entryContext(sim, kind, entry, count),
+                  [&] { readEntry(sim, list, kind, inputUnit, entry, record); });
+    printEntry(sim, list, kind, entry, record);
+  }
+}
+
+void pointListBudget(Sim& sim, PointList& list, const PointListKind& kind, EntryFlow flow) {
+  double rateIn = 0, rateOut = 0;
+  int mode = 0;
+  if (list.cbcUnitFlag < 0 && sim.ICBCFL != 0) mode = -1;
+  if (list.cbcUnitFlag > 0) mode = sim.ICBCFL;
+  if (mode == 2) {
+    writeBudgetListHeader(sim.stepIndex, sim.periodIndex, kind.budgetLabel,
+                          sim.units.at(list.cbcUnitFlag), sim.numCols, sim.numRows,
+                          sim.numLayers, list.count, &sim.list(), sim.DELT, sim.periodTime,
+                          sim.totalTime);
+  }
+
+  std::span<float> buff = sim.view(sim.arrays.BUFF);
+  std::fill(buff.begin(), buff.end(), 0.0f);
+  std::span<float> records = sim.view(list.records);
+  std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
+  std::span<const double> head = sim.view(sim.arrays.headNew);
+  bool headingPrinted = false;
+  for (int entry = 1; entry <= list.count; ++entry) {
+    float* record = entryRecord(records, list, entry);
+    std::size_t cell = entryCell(sim, record);
+    int layer = static_cast<int>(record[0]), row = static_cast<int>(record[1]),
+        col = static_cast<int>(record[2]);
+    float q = 0;
+    if (ibound[cell] > 0) {
+      q = flow(record, head[cell]);
+      if (mode == -1) {
+        if (!headingPrinted) {
+          writeLayout(sim.list(), "(1X/1X,A,'   PERIOD',I3,'   STEP',I3)", kind.budgetLabel,
+                      sim.periodIndex, sim.stepIndex);
+          headingPrinted = true;
+        }
+        writeLayout(sim.list(), kind.budgetEntry, entry, layer, row, col, q);
+      }
+      buff[cell] += q;
+      if (kind.outflowOnly) {
+        rateOut -= q;
+      } else if (q > 0) {
+        rateIn += q;
+      } else if (q < 0) {
+        rateOut -= q;
+      }
+    }
+    if (mode == 2) {
+      writeBudgetListItem(sim.units.at(list.cbcUnitFlag), sim.numCols, sim.numRows, col, row,
+                          layer, q);
+    }
+    if (list.cbcAllocated) record[list.recordWidth - 1] = q;
+  }
+  if (mode == 1 && list.count > 0) {
+    writeBudgetGrid(sim.stepIndex, sim.periodIndex, kind.budgetLabel,
+                    sim.units.at(list.cbcUnitFlag), buff, sim.numCols, sim.numRows,
+                    sim.numLayers, &sim.list());
+  }
+  addBudgetEntry(sim.budget, rateIn, rateOut, sim.DELT, kind.budgetLabel);
+}
+
+}  // namespace aq
