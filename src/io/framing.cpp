@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "io/stop.h"
@@ -28,6 +29,16 @@ std::size_t minimalLengthBytes(std::size_t length) {
 
 std::uint32_t encodeLength(std::size_t length, std::size_t bytes) {
   return static_cast<std::uint32_t>(length * 4 + (bytes - 1));
+}
+
+// The header is little-endian so a forward reader meets its length bytes' count first; the
+// trailer big-endian so a backward reader does.
+void putLittleEndian(unsigned char* out, std::uint32_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = (value >> (8 * i)) & 0xFF;
+}
+
+void putBigEndian(unsigned char* out, std::uint32_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = (value >> (8 * (bytes - 1 - i))) & 0xFF;
 }
 
 [[noreturn]] void ioError(const UnitFile& file, const std::string& what) {
@@ -170,9 +181,8 @@ std::size_t writeRecordHeader(UnitFile& file, std::size_t dataBytes, bool length
   // All the data is at hand, so the 4-byte header of a record whose length was not fixed in
   // advance is written with its final value at once.
   std::size_t headerBytes = lengthFixed ? minimalLengthBytes(dataBytes) : 4;
-  std::uint32_t encoded = encodeLength(dataBytes, headerBytes);
   unsigned char header[4];
-  for (std::size_t i = 0; i < headerBytes; ++i) header[i] = (encoded >> (8 * i)) & 0xFF;
+  putLittleEndian(header, encodeLength(dataBytes, headerBytes), headerBytes);
   file.writeBytes(header, headerBytes);
   return headerBytes;
 }
@@ -180,17 +190,33 @@ std::size_t writeRecordHeader(UnitFile& file, std::size_t dataBytes, bool length
 void writeRecordTrailer(UnitFile& file, std::size_t dataBytes, std::size_t headerBytes) {
   std::size_t back = dataBytes + headerBytes;
   std::size_t trailerBytes = minimalLengthBytes(back);
-  std::uint32_t encoded = encodeLength(back, trailerBytes);
   unsigned char trailer[4];
-  for (std::size_t i = 0; i < trailerBytes; ++i) {
-    trailer[i] = (encoded >> (8 * (trailerBytes - 1 - i))) & 0xFF;
-  }
+  putBigEndian(trailer, encodeLength(back, trailerBytes), trailerBytes);
   file.writeBytes(trailer, trailerBytes);
 }
 
 void writeRecord(UnitFile& file, std::span<const BinaryPart> parts, bool lengthFixed) {
   std::size_t dataBytes = 0;
   for (const BinaryPart& p : parts) dataBytes += p.size;
+  // Small records (budget list items, headers) are assembled whole and written at once: a
+  // budget file may receive one for every cell of the grid.
+  constexpr std::size_t kSmall = 56;
+  if (dataBytes <= kSmall && file.binaryForm == kFramedMark) {
+    unsigned char record[kSmall + 8];
+    const std::size_t headerBytes = lengthFixed ? minimalLengthBytes(dataBytes) : 4;
+    const std::size_t back = dataBytes + headerBytes;
+    const std::size_t trailerBytes = minimalLengthBytes(back);
+    std::size_t at = 0;
+    putLittleEndian(record, encodeLength(dataBytes, headerBytes), headerBytes);
+    at += headerBytes;
+    for (const BinaryPart& p : parts) {
+      if (p.size > 0) std::memcpy(record + at, p.data, p.size);
+      at += p.size;
+    }
+    putBigEndian(record + at, encodeLength(back, trailerBytes), trailerBytes);
+    file.writeBytes(record, at + trailerBytes);
+    return;
+  }
   std::size_t headerBytes = writeRecordHeader(file, dataBytes, lengthFixed);
   for (const BinaryPart& p : parts) {
     if (p.size > 0) file.writeBytes(p.data, p.size);
