@@ -1,0 +1,105 @@
+#include "io/freeform_number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace aq {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks the shape of a real number; tells whether a D exponent letter must be rewritten
+// and whether there is a leading plus sign to drop before the standard conversion.
+bool realShape(std::string_view t, bool& hasD) {
+  std::size_t i = 0;
+  hasD = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i == t.size()) return true;
+  char e = t[i];
+  if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
+  hasD = e == 'D' || e == 'd';
+  ++i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t expDigits = 0;
+  while (i < t.size() && isDigit(t[i])) ++i, ++expDigits;
+  return expDigits > 0 && i == t.size();
+}
+
+template <class T>
+NumberParse convertReal(std::string_view text, T& out) {
+  bool hasD;
+  if (!realShape(text, hasD)) return NumberParse::Bad;
+  if (text.front() == '+') text.remove_prefix(1);
+  // A D exponent is rewritten in a copy; numbers that long are rare, so a heap copy is fine.
+  char local[64];
+  std::string longCopy;
+  const char* first = text.data();
+  if (hasD) {
+    char* dst = local;
+    if (text.size() > sizeof local) {
+      longCopy.assign(text);
+      dst = longCopy.data();
+    } else {
+      text.copy(local, text.size());
+    }
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (dst[k] == 'D' || dst[k] == 'd') dst[k] = 'E';
+    }
+    first = dst;
+  }
+  const char* end = first + text.size();
+  T value{};
+  auto [ptr, ec] = std::from_chars(first, end, value);
+  if (ec == std::errc() && ptr == end) {
+    out = value;
+    return NumberParse::Ok;
+  }
+  if (ec != std::errc::result_out_of_range) return NumberParse::Bad;
+  // Out of range: an overflow is an error, an underflow gives the nearest tiny value.
+  std::string copy(first, end);
+  double wide = std::strtod(copy.c_str(), nullptr);
+  if (std::isinf(wide) || std::fabs(wide) > static_cast<double>(std::numeric_limits<T>::max())) {
+    return NumberParse::Range;
+  }
+  out = static_cast<T>(wide);
+  return NumberParse::Ok;
+}
+
+}  // namespace
+
+NumberParse parseIntegerText(std::string_view t, std::int32_t& out) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  if (i == t.size()) return NumberParse::Bad;
+  std::int64_t v = 0;
+  bool tooLarge = false;
+  for (; i < t.size(); ++i) {
+    if (!isDigit(t[i])) return NumberParse::Bad;
+    if (!tooLarge) {
+      v = v * 10 + (t[i] - '0');
+      tooLarge = v > 2147483648LL;
+    }
+  }
+  if (tooLarge) return NumberParse::Range;
+  if (negative) v = -v;
+  if (v > 2147483647LL) return NumberParse::Range;
+  out = static_cast<std::int32_t>(v);
+  return NumberParse::Ok;
+}
+
+NumberParse parseRealText(std::string_view text, float& out) { return convertReal(text, out); }
+NumberParse parseRealText(std::string_view text, double& out) { return convertReal(text, out); }
+
+}  // namespace aq

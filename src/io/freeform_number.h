@@ -1,0 +1,17 @@
+#pragma once
+// Numbers written as words: the values of free-form records and the numbers that a line
+// taken apart word by word holds. An integer is an optional sign and digits; a real may also
+// carry a decimal point and an exponent introduced by E or D. Nothing else is accepted (no
+// blanks, no INF or NAN, no bare exponent), and the conversions never allocate.
+#include <cstdint>
+#include <string_view>
+
+namespace aq {
+
+enum class NumberParse { Ok, Bad, Range };
+
+NumberParse parseIntegerText(std::string_view text, std::int32_t& out);
+NumberParse parseRealText(std::string_view text, float& out);
+NumberParse parseRealText(std::string_view text, double& out);
+
+}  // namespace aq
