@@ -22,6 +22,10 @@ struct LayoutError {
 
 // Compiles (or finds in the cache) the layout; the reference stays valid for the whole run.
 const Layout& compileLayout(std::string_view text);
+// The same for a layout written in the program; an invalid one stops the run naming it.
+const Layout& compileProgramLayout(std::string_view text);
+// The text a layout was compiled from.
+std::string_view layoutText(const Layout& layout);
 // Compiles a user-supplied format; an invalid one stops the run with a message naming the
 // format text and the unit it was read from.
 const Layout& compileUserLayout(std::string_view text, const UnitFile& from);
@@ -35,14 +39,14 @@ void writeItems(UnitFile& file, const Layout& layout, std::span<const OutItem> i
 template <class... T>
 void writeLayout(UnitFile& file, std::string_view layoutText, const T&... items) {
   const OutItem list[] = {OutItem(items)..., OutItem(0)};
-  writeItems(file, compileLayout(layoutText), std::span<const OutItem>(list, sizeof...(T)));
+  writeItems(file, compileProgramLayout(layoutText), std::span<const OutItem>(list, sizeof...(T)));
 }
 
 template <class... T>
 std::string formatLayout(std::string_view layoutText, const T&... items) {
   const OutItem list[] = {OutItem(items)..., OutItem(0)};
   std::string out;
-  formatItems(out, compileLayout(layoutText), std::span<const OutItem>(list, sizeof...(T)));
+  formatItems(out, compileProgramLayout(layoutText), std::span<const OutItem>(list, sizeof...(T)));
   return out;
 }
 
@@ -67,14 +71,14 @@ void readItemsFromLine(std::string_view line, UnitFile& file, const Layout& layo
 template <class... T>
 void readLayout(UnitFile& file, std::string_view layoutText, T&&... targets) {
   const InItem list[] = {InItem(targets)...};
-  readItems(file, compileLayout(layoutText), std::span<const InItem>(list, sizeof...(T)));
+  readItems(file, compileProgramLayout(layoutText), std::span<const InItem>(list, sizeof...(T)));
 }
 
 template <class... T>
 void readLayoutFromLine(std::string_view line, UnitFile& file, std::string_view layoutText,
                         T&&... targets) {
   const InItem list[] = {InItem(targets)...};
-  readItemsFromLine(line, file, compileLayout(layoutText),
+  readItemsFromLine(line, file, compileProgramLayout(layoutText),
                     std::span<const InItem>(list, sizeof...(T)));
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+// The compiled form of a layout: a flat list of descriptors that the writer and the reader
+// walk with a small stack of group repeat counters.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/layout.h"
+
+namespace aq {
+
+enum class Op : std::uint8_t {
+  // data descriptors (each takes one item per repetition)
+  Int,      // Iw or Iw.m
+  Fixed,    // Fw.d
+  Exp,      // Ew.d[Ee], Dw.d (letter 'D')
+  Sci,      // ESw.d[Ee]
+  General,  // Gw.d[Ee]
+  Chars,    // A or Aw
+  // control descriptors
+  Literal,   // quoted text or nH text
+  Skip,      // nX
+  Tab,       // Tn
+  TabLeft,   // TLn
+  TabRight,  // TRn
+  Slash,     // r/
+  Colon,     // :
+  Scale,     // kP
+  BlankNull, // BN
+  BlankZero, // BZ
+  SignPlus,  // SP
+  SignPlain, // S, SS
+  GroupOpen,
+  GroupClose,
+};
+
+inline bool isDataOp(Op op) { return op <= Op::Chars; }
+
+struct Desc {
+  Op op;
+  char letter = 'E';    // exponent letter for Exp ('E' or 'D')
+  std::int32_t repeat = 1;
+  std::int32_t w = 0;   // field width; 0 for A without width
+  std::int32_t d = 0;   // fraction digits; minimum digits m for Iw.m (-1: none)
+  std::int32_t e = 0;   // exponent digits (0: default form); scale k for Scale; count for X, T
+  std::int32_t link = 0;  // GroupOpen: index of its close; GroupClose: index of its open
+  std::uint32_t textBegin = 0, textSize = 0;  // Literal: range in Layout::literals
+};
+
+struct Layout {
+  std::string text;       // the layout as written
+  std::vector<Desc> program;
+  std::string literals;   // the text of every literal, back to back
+  std::size_t reversion = 0;  // where the items continue after the closing parenthesis
+  bool revertsToData = false; // the part from `reversion` to the end holds a data descriptor
+  int maxDepth = 0;
+};
+
+// Pieces shared by the writer and the reader.
+[[noreturn]] void throwItemMismatch(const Layout& layout, const Desc& desc, std::size_t itemNumber,
+                                    const char* itemWhat);
+std::string describeDesc(const Desc& desc);
+
+}  // namespace aq

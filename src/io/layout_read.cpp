@@ -1,0 +1,364 @@
+// Reading fixed-column records through a compiled layout.
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "io/layout.h"
+#include "io/layout_program.h"
+#include "io/stop.h"
+
+namespace aq {
+
+namespace {
+
+enum class Parsed { Ok, Bad, Range };
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// An integer field: optional sign and digits; blanks ignored (or zeros under BZ).
+Parsed parseInteger(std::string_view text, bool blankZero, std::int32_t& out) {
+  std::size_t i = 0;
+  auto skip = [&] {
+    while (!blankZero && i < text.size() && isBlank(text[i])) ++i;
+  };
+  skip();
+  bool neg = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    neg = text[i++] == '-';
+    skip();
+  }
+  std::int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (isBlank(c)) {
+      if (!blankZero) continue;
+      c = '0';
+    }
+    if (c < '0' || c > '9') return Parsed::Bad;
+    v = v * 10 + (c - '0');
+    if (v > 2147483648LL) return Parsed::Range;
+  }
+  if (neg) v = -v;
+  if (v > 2147483647LL) return Parsed::Range;
+  out = static_cast<std::int32_t>(v);
+  return Parsed::Ok;
+}
+
+// A real field: sign, digits with an optional point, an optional exponent (E, D or Q with an
+// optional sign, or a bare sign). Without a point the last d digits are the fraction; without
+// an exponent the scale factor divides the value by 10^k.
+template <class T>
+Parsed parseReal(std::string_view text, int d, int scale, bool blankZero, T& out) {
+  char mant[1100];
+  int n = 0;
+  bool neg = false, point = false, anyDigit = false;
+  int fracDigits = 0;
+  std::size_t i = 0;
+  auto at = [&](std::size_t j) -> char {
+    char c = text[j];
+    return isBlank(c) ? (blankZero ? '0' : ' ') : c;
+  };
+  auto skip = [&] {
+    while (i < text.size() && at(i) == ' ') ++i;
+  };
+  skip();
+  if (i == text.size()) {
+    out = 0;
+    return Parsed::Ok;
+  }
+  if (at(i) == '+' || at(i) == '-') {
+    neg = at(i) == '-';
+    ++i;
+  }
+  for (; i < text.size(); ++i) {
+    char c = at(i);
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      anyDigit = true;
+      if (n > 0 || c != '0') {
+        if (n >= 1000) return Parsed::Bad;
+        mant[n++] = c;
+      }
+      if (point) ++fracDigits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) {
+    // A lone sign or point reads as zero, as a blank field does.
+    if (i != text.size()) return Parsed::Bad;
+    out = T(0);
+    return Parsed::Ok;
+  }
+  bool hasExponent = false;
+  long exponent = 0;
+  if (i < text.size()) {
+    char c = at(i);
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+      ++i;
+      skip();
+      if (i < text.size() && (at(i) == '+' || at(i) == '-')) c = at(i++);
+    } else if (c != '+' && c != '-') {
+      return Parsed::Bad;
+    } else {
+      ++i;
+    }
+    bool expNeg = c == '-';
+    bool expDigit = false;
+    for (; i < text.size(); ++i) {
+      char e = at(i);
+      if (e == ' ') continue;
+      if (e < '0' || e > '9') return Parsed::Bad;
+      expDigit = true;
+      if (exponent < 100000) exponent = exponent * 10 + (e - '0');
+    }
+    if (!expDigit) return Parsed::Bad;
+    if (expNeg) exponent = -exponent;
+    hasExponent = true;
+  }
+  T value = 0;
+  if (n > 0) {
+    long power = exponent - (point ? fracDigits : d) - (hasExponent ? 0 : scale);
+    mant[n++] = 'e';
+    auto r = std::to_chars(mant + n, mant + sizeof mant, power);
+    auto [ptr, ec] = std::from_chars(mant, r.ptr, value);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+      // Below the smallest value the target holds: zero; above the largest: an error.
+      if (power + (n - 1) < 0) {
+        value = 0;
+      } else {
+        return Parsed::Range;
+      }
+    } else if (ec != std::errc()) {
+      return Parsed::Bad;
+    }
+  }
+  out = neg ? -value : value;
+  return Parsed::Ok;
+}
+
+class Reader {
+ public:
+  Reader(UnitFile& file, const Layout& layout, std::span<const InItem> targets)
+      : file_(file), layout_(layout), targets_(targets) {
+    skipEmpty();
+  }
+
+  void firstLine() { nextLine(); }
+  void useLine(std::string_view line) { line_ = line; }
+
+  void run() {
+    const std::vector<Desc>& program = layout_.program;
+    const std::size_t size = program.size();
+    std::array<std::int32_t, 72> counts;
+    int depth = 0;
+    std::size_t pc = 0;
+    for (;;) {
+      if (pc == size) {
+        if (done()) return;
+        if (!layout_.revertsToData) {
+          throw Stop(" LAYOUT " + layout_.text + " HAS NO DESCRIPTOR FOR ITEM " +
+                         std::to_string(number_),
+                     kListing);
+        }
+        nextLine();
+        pc = layout_.reversion;
+        depth = 0;
+        continue;
+      }
+      const Desc& d = program[pc];
+      switch (d.op) {
+        case Op::Int:
+        case Op::Fixed:
+        case Op::Exp:
+        case Op::Sci:
+        case Op::General:
+        case Op::Chars:
+          for (std::int32_t r = 0; r < d.repeat; ++r) {
+            if (done()) return;
+            value(d);
+          }
+          break;
+        case Op::Literal:
+          throw Stop(" LAYOUT " + layout_.text + " HOLDS TEXT AND CANNOT BE USED FOR READING " +
+                         file_.describe(),
+                     kListing);
+        case Op::Skip:
+        case Op::TabRight:
+          pos_ += static_cast<std::size_t>(d.e);
+          break;
+        case Op::Tab:
+          pos_ = static_cast<std::size_t>(d.e) - 1;
+          break;
+        case Op::TabLeft:
+          pos_ = pos_ > static_cast<std::size_t>(d.e) ? pos_ - d.e : 0;
+          break;
+        case Op::Slash:
+          for (std::int32_t r = 0; r < d.repeat; ++r) nextLine();
+          break;
+        case Op::Colon:
+          if (done()) return;
+          break;
+        case Op::Scale:
+          scale_ = d.e;
+          break;
+        case Op::BlankNull:
+          blankZero_ = false;
+          break;
+        case Op::BlankZero:
+          blankZero_ = true;
+          break;
+        case Op::SignPlus:
+        case Op::SignPlain:
+          break;
+        case Op::GroupOpen:
+          counts[depth++] = d.repeat;
+          break;
+        case Op::GroupClose:
+          if (--counts[depth - 1] > 0) {
+            pc = static_cast<std::size_t>(d.link) + 1;
+            continue;
+          }
+          --depth;
+          break;
+      }
+      ++pc;
+    }
+  }
+
+ private:
+  UnitFile& file_;
+  const Layout& layout_;
+  std::span<const InItem> targets_;
+  std::size_t item_ = 0, elem_ = 0, number_ = 1;
+  std::string_view line_;
+  std::size_t pos_ = 0;
+  int scale_ = 0;
+  bool blankZero_ = false;
+
+  static std::string& store() {
+    thread_local std::string s;
+    return s;
+  }
+
+  bool done() const { return item_ >= targets_.size(); }
+  void skipEmpty() {
+    while (item_ < targets_.size() && targets_[item_].count == 0) ++item_;
+  }
+  void next() {
+    ++number_;
+    if (++elem_ >= targets_[item_].count) {
+      elem_ = 0;
+      ++item_;
+      skipEmpty();
+    }
+  }
+
+  void nextLine() {
+    std::string& s = store();
+    if (!file_.readLine(s)) {
+      throw Stop(" END OF FILE ON " + file_.describe() + " READING LINE " +
+                     std::to_string(file_.lineNumber + 1),
+                 kListing);
+    }
+    line_ = s;
+    pos_ = 0;
+  }
+
+  // The next w columns of the line; past its end the line reads as blanks.
+  std::string_view take(std::size_t w) {
+    std::size_t from = pos_;
+    pos_ += w;
+    if (from >= line_.size()) return {};
+    return line_.substr(from, w);
+  }
+
+  [[noreturn]] void bad(const Desc& d, std::string_view text, std::size_t w, bool range) {
+    std::size_t first = pos_ - w + 1;
+    std::string field(text);
+    field.resize(w, ' ');
+    throw Stop(" ERROR READING LINE " + std::to_string(file_.lineNumber) + " OF " +
+                   file_.describe() + " WITH LAYOUT " + layout_.text + ":\n FIELD \"" + field +
+                   "\" IN COLUMNS " + std::to_string(first) + "-" + std::to_string(pos_) +
+                   (range ? " IS OUT OF RANGE FOR " : " IS NOT A VALID VALUE FOR ") +
+                   describeDesc(d),
+               kListing);
+  }
+
+  [[noreturn]] void mismatch(const Desc& d, const InItem& t) {
+    static const char* const names[] = {"INTEGER", "REAL", "DOUBLE PRECISION", "TEXT",
+                                        "INTEGER", "REAL", "DOUBLE PRECISION"};
+    throwItemMismatch(layout_, d, number_, names[static_cast<int>(t.kind)]);
+  }
+
+  void value(const Desc& d) {
+    const InItem& t = targets_[item_];
+    if (d.op == Op::Chars) {
+      if (t.kind != ItemKind::Text) mismatch(d, t);
+      std::string& s = *static_cast<std::string*>(t.p);
+      if (d.w == 0) {
+        s.assign(pos_ < line_.size() ? line_.substr(pos_) : std::string_view());
+        pos_ = std::max(pos_, line_.size());
+      } else {
+        std::size_t w = static_cast<std::size_t>(d.w);
+        s.assign(take(w));
+        s.resize(w, ' ');
+      }
+      next();
+      return;
+    }
+    const std::size_t w = static_cast<std::size_t>(d.w);
+    std::string_view text = take(w);
+    Parsed r;
+    if (d.op == Op::Int) {
+      std::int32_t v = 0;
+      if (t.kind == ItemKind::Int) {
+        r = parseInteger(text, blankZero_, *static_cast<std::int32_t*>(t.p));
+      } else if (t.kind == ItemKind::IntArray) {
+        r = parseInteger(text, blankZero_, v);
+        static_cast<std::int32_t*>(t.p)[elem_] = v;
+      } else {
+        mismatch(d, t);
+      }
+    } else {
+      switch (t.kind) {
+        case ItemKind::Real:
+          r = parseReal(text, d.d, scale_, blankZero_, *static_cast<float*>(t.p));
+          break;
+        case ItemKind::RealArray:
+          r = parseReal(text, d.d, scale_, blankZero_, static_cast<float*>(t.p)[elem_]);
+          break;
+        case ItemKind::Double:
+          r = parseReal(text, d.d, scale_, blankZero_, *static_cast<double*>(t.p));
+          break;
+        case ItemKind::DoubleArray:
+          r = parseReal(text, d.d, scale_, blankZero_, static_cast<double*>(t.p)[elem_]);
+          break;
+        default:
+          mismatch(d, t);
+      }
+    }
+    if (r != Parsed::Ok) bad(d, text, w, r == Parsed::Range);
+    next();
+  }
+};
+
+}  // namespace
+
+void readItems(UnitFile& file, const Layout& layout, std::span<const InItem> targets) {
+  Reader reader(file, layout, targets);
+  reader.firstLine();
+  reader.run();
+}
+
+void readItemsFromLine(std::string_view line, UnitFile& file, const Layout& layout,
+                       std::span<const InItem> targets) {
+  Reader reader(file, layout, targets);
+  reader.useLine(line);
+  reader.run();
+}
+
+}  // namespace aq
