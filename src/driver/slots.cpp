@@ -32,6 +32,10 @@ bool packageAvailable(int slot) {
   static constexpr int kBuilt[] = {
       0,
       kOC,
+      kWEL,
+      kDRN,
+      kRIV,
+      kGHB,
   };
   for (int built : kBuilt) {
     if (built == slot) return true;

@@ -60,17 +60,36 @@ std::string nextLine(UnitFile& file, const std::string& what) {
   return line;
 }
 
+constexpr std::size_t kRecordLength = 151;  // list records are read up to this column
+
+// The next number word of a list record. A record may run beyond the 80 columns that the word
+// parser sees; then the parser is given the rest of the record from the word's first column.
+void numberWord(Sim& sim, std::string& line, int& column, int convert, int unit, int& intValue,
+                float& realValue) {
+  int start = 0, end = 0;
+  if (line.size() <= static_cast<std::size_t>(kLineLength)) {
+    parseWord(line, column, start, end, convert, intValue, realValue, sim.listUnit, unit);
+    return;
+  }
+  std::size_t from = static_cast<std::size_t>(std::max(column, 1)) - 1;
+  while (from < line.size() && (line[from] == ' ' || line[from] == ',')) ++from;
+  std::string rest = from < line.size() ? line.substr(from) : std::string();
+  int restColumn = 1;
+  parseWord(rest, restColumn, start, end, convert, intValue, realValue, sim.listUnit, unit);
+  column = static_cast<int>(from) + restColumn;
+}
+
 int wordInteger(Sim& sim, std::string& line, int& column, int unit) {
-  int start = 0, end = 0, value = 0;
+  int value = 0;
   float real = 0;
-  parseWord(line, column, start, end, kWordInteger, value, real, sim.listUnit, unit);
+  numberWord(sim, line, column, kWordInteger, unit, value, real);
   return value;
 }
 
 float wordReal(Sim& sim, std::string& line, int& column, int unit) {
-  int start = 0, end = 0, value = 0;
+  int value = 0;
   float real = 0;
-  parseWord(line, column, start, end, kWordReal, value, real, sim.listUnit, unit);
+  numberWord(sim, line, column, kWordReal, unit, value, real);
   return real;
 }
 
@@ -118,13 +137,14 @@ void checkInGrid(const Sim& sim, const PointListKind& kind, int entry, int layer
              kListing);
 }
 
-// Reads one list record into `record` (package values, then auxiliary values).
+// Reads one list record: the cell, and into `record` the package values and the auxiliary
+// values; the cell is stored by the caller once it is known to lie in the grid.
 void readEntry(Sim& sim, const PointList& list, const PointListKind& kind, int unit,
-               int entry, float* record) {
+               int entry, float* record, int& layer, int& row, int& col) {
   UnitFile& file = sim.units.at(unit);
   std::string line = nextLine(file, formatMessage("(A,' ENTRY',I6,' OF STRESS PERIOD',I4)",
                                                   kind.code, entry, sim.periodIndex));
-  int layer = 0, row = 0, col = 0;
+  if (line.size() > kRecordLength) line.resize(kRecordLength);
   float* values = record + 3;
   const int valueCount = kind.valueCount - 3;
   int column = 1;
@@ -141,10 +161,6 @@ void readEntry(Sim& sim, const PointList& list, const PointListKind& kind, int u
   for (int a = 0; a < list.auxCount; ++a) {
     values[valueCount + a] = wordReal(sim, line, column, unit);
   }
-  checkInGrid(sim, kind, entry, layer, row, col);
-  record[0] = static_cast<float>(layer);
-  record[1] = static_cast<float>(row);
-  record[2] = static_cast<float>(col);
 }
 
 void printHeading(Sim& sim, const PointList& list, const PointListKind& kind) {
@@ -206,12 +222,7 @@ void pointListAllocate(Sim& sim, PointList& list, const PointListKind& kind, int
     } else {
       readLayoutFromLine(line, file, "(2I10)", list.maxCount, list.cbcUnitFlag);
     }
-    if (list.maxCount < 0) {
-      throw Stop(formatMessage("(1X/1X,A,' INPUT ON ',A,': THE MAXIMUM NUMBER OF ENTRIES',I10,"
-                               "' IS NEGATIVE')",
-                               kind.code, file.describe(), list.maxCount),
-                 kListing);
-    }
+    if (list.maxCount < 0) return;
     writeLayout(out, kind.maximum, list.maxCount);
     if (list.cbcUnitFlag < 0) {
       writeLayout(out, "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0')");
@@ -222,6 +233,12 @@ void pointListAllocate(Sim& sim, PointList& list, const PointListKind& kind, int
     list.cbcAllocated = false;
     readOptions(sim, list, kind, line, column, inputUnit);
   });
+  if (list.maxCount < 0) {
+    throw Stop(formatMessage("(1X/1X,A,' INPUT ON ',A,': THE MAXIMUM NUMBER OF ENTRIES',I10,"
+                             "' IS NEGATIVE')",
+                             kind.code, file.describe(), list.maxCount),
+               kListing);
+  }
   list.recordWidth = kind.valueCount + list.auxCount + (list.cbcAllocated ? 1 : 0);
   std::int64_t first = sim.pool.next;
   list.records = sim.pool.reserve<float>(static_cast<std::int64_t>(list.recordWidth) *
@@ -247,8 +264,14 @@ void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, i
   std::span<float> records = sim.view(list.records);
   for (int entry = 1; entry <= count; ++entry) {
     float* record = entryRecord(records, list, entry);
-    readInContext(entryContext(sim, kind, entry, count),
-                  [&] { readEntry(sim, list, kind, inputUnit, entry, record); });
+    int layer = 0, row = 0, col = 0;
+    readInContext(entryContext(sim, kind, entry, count), [&] {
+      readEntry(sim, list, kind, inputUnit, entry, record, layer, row, col);
+    });
+    checkInGrid(sim, kind, entry, layer, row, col);
+    record[0] = static_cast<float>(layer);
+    record[1] = static_cast<float>(row);
+    record[2] = static_cast<float>(col);
     printEntry(sim, list, kind, entry, record);
   }
 }
