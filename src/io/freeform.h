@@ -10,9 +10,17 @@
 
 namespace aq {
 
-// Reads one free-form record from the unit, starting on a new line. The end of the file
-// before the list is complete, or a value that does not fit its target, stops the run with a
-// message naming the unit, the line number and the value.
+// Reads one free-form record from the unit, starting on a new line. An array target takes
+// one value per element; a null value leaves its target as it was; a slash leaves all the
+// remaining targets as they were; whatever follows the last value taken on its line is
+// ignored. Integers are a sign and digits, reals may add a point and an E or D exponent; text
+// targets take a value quoted with ' or " (a doubled quote stands for one) or the characters
+// up to the next separator.
+// The end of the file before the list is complete, or a value that does not fit its target,
+// throws a Stop for kListing (the listing once open, else the console) such as
+//  ERROR READING FREE-FORMAT RECORD FROM UNIT 11 (wel.dat), LINE 4: "1.5" IS NOT AN INTEGER
+//  ERROR READING FREE-FORMAT RECORD FROM UNIT 11 (wel.dat): END OF FILE AFTER LINE 9 WITH
+//  3 OF 5 VALUES READ   (one line)
 void readFree(UnitFile& file, std::span<const InItem> targets);
 
 // The same, beginning with a line that has already been read from the unit.

@@ -1,0 +1,237 @@
+#include "io/freeform.h"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "io/freeform_number.h"
+#include "io/stop.h"
+
+namespace aq {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
+
+enum class Token { Value, Null, End };
+
+// Walks the values of one free-form record over as many lines of the file as it needs. The
+// values are views into the current line, so nothing is copied for a number.
+class FreeReader {
+ public:
+  FreeReader(UnitFile& file, std::string_view firstLine, std::size_t listSize)
+      : file_(file), line_(firstLine), listSize_(listSize) {}
+
+  Token next();
+  std::string_view value() const { return value_; }
+  bool quoted() const { return quoted_; }
+
+  void readInteger(std::int32_t& out) {
+    std::int32_t v;
+    NumberParse r = quoted_ ? NumberParse::Bad : parseIntegerText(value_, v);
+    if (r != NumberParse::Ok) fail(r, "AN INTEGER");
+    out = v;
+  }
+  template <class T>
+  void readReal(T& out) {
+    NumberParse r = quoted_ ? NumberParse::Bad : parseRealText(value_, out);
+    if (r != NumberParse::Ok) fail(r, "A REAL NUMBER");
+  }
+
+ private:
+  void nextLine();
+  void takeValue();
+  std::string where() const {
+    return " ERROR READING FREE-FORMAT RECORD FROM " + file_.describe() + ", LINE " +
+           std::to_string(file_.lineNumber) + ": ";
+  }
+  [[noreturn]] void fail(NumberParse r, const char* type) const {
+    throw Stop(where() + "\"" + std::string(value_) + "\"" +
+                   (r == NumberParse::Range ? " IS OUT OF RANGE FOR " : " IS NOT ") + type,
+               kListing);
+  }
+
+  UnitFile& file_;
+  std::string buffer_;     // the lines read by this record
+  std::string unquoted_;   // a quoted value with its doubled quotes made single
+  std::string_view line_;
+  std::size_t pos_ = 0;
+  bool commaOpen_ = true;  // a comma here stands for a null value
+  int repeatLeft_ = 0;
+  Token repeated_ = Token::Null;
+  std::string_view value_;
+  bool quoted_ = false;
+  std::size_t listSize_;
+  std::size_t taken_ = 0;  // values (nulls included) handed out so far
+};
+
+void FreeReader::nextLine() {
+  if (!file_.readLine(buffer_)) {
+    throw Stop(" ERROR READING FREE-FORMAT RECORD FROM " + file_.describe() +
+                   ": END OF FILE AFTER LINE " + std::to_string(file_.lineNumber) + " WITH " +
+                   std::to_string(taken_) + " OF " + std::to_string(listSize_) + " VALUES READ",
+               kListing);
+  }
+  line_ = buffer_;
+  pos_ = 0;
+}
+
+Token FreeReader::next() {
+  if (repeatLeft_ > 0) {
+    --repeatLeft_;
+    ++taken_;
+    return repeated_;
+  }
+  for (;;) {
+    while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
+    if (pos_ == line_.size()) {
+      nextLine();  // the end of a line separates values like a blank
+      continue;
+    }
+    const char c = line_[pos_];
+    if (c == '/') return Token::End;
+    if (c != ',') break;
+    ++pos_;
+    if (commaOpen_) {
+      ++taken_;
+      return Token::Null;
+    }
+    commaOpen_ = true;
+  }
+  commaOpen_ = false;
+  ++taken_;
+
+  // r*c repeats the value c, r* alone stands for r null values.
+  std::size_t p = pos_;
+  while (p < line_.size() && isDigit(line_[p])) ++p;
+  if (p > pos_ && p < line_.size() && line_[p] == '*') {
+    std::int32_t count = 0;
+    const std::string_view digits = line_.substr(pos_, p - pos_);
+    pos_ = p + 1;
+    const bool nulls = pos_ == line_.size() || endsValue(line_[pos_]);
+    if (parseIntegerText(digits, count) != NumberParse::Ok || count < 1) {
+      std::size_t end = pos_;
+      while (end < line_.size() && !endsValue(line_[end])) ++end;
+      throw Stop(where() + "\"" + std::string(line_.substr(pos_ - digits.size() - 1,
+                                                           end - pos_ + digits.size() + 1)) +
+                     "\" DOES NOT HAVE A POSITIVE REPEAT COUNT",
+                 kListing);
+    }
+    repeatLeft_ = count - 1;
+    if (nulls) {
+      repeated_ = Token::Null;
+      return Token::Null;
+    }
+    repeated_ = Token::Value;
+  }
+  takeValue();
+  return Token::Value;
+}
+
+// The value at the current position: a quoted text (single or double quotes, a doubled quote
+// standing for one; without a closing quote it runs to the end of the line) or everything up
+// to the next separator.
+void FreeReader::takeValue() {
+  const char q = line_[pos_];
+  quoted_ = q == '\'' || q == '"';
+  if (!quoted_) {
+    const std::size_t from = pos_;
+    while (pos_ < line_.size() && !endsValue(line_[pos_])) ++pos_;
+    value_ = line_.substr(from, pos_ - from);
+    return;
+  }
+  const std::size_t from = ++pos_;
+  bool doubled = false;
+  while (pos_ < line_.size()) {
+    if (line_[pos_] == q) {
+      if (pos_ + 1 < line_.size() && line_[pos_ + 1] == q) {
+        doubled = true;
+        pos_ += 2;
+        continue;
+      }
+      break;
+    }
+    ++pos_;
+  }
+  value_ = line_.substr(from, pos_ - from);
+  if (pos_ < line_.size()) ++pos_;  // the closing quote
+  if (doubled) {
+    unquoted_.clear();
+    for (std::size_t k = 0; k < value_.size(); ++k) {
+      unquoted_.push_back(value_[k]);
+      if (value_[k] == q) ++k;
+    }
+    value_ = unquoted_;
+  }
+}
+
+// Reads count values into consecutive elements; false when a slash ended the record.
+template <class T>
+bool readNumbers(FreeReader& reader, T* out, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const Token t = reader.next();
+    if (t == Token::End) return false;
+    if (t == Token::Null) continue;
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+      reader.readInteger(out[k]);
+    } else {
+      reader.readReal(out[k]);
+    }
+  }
+  return true;
+}
+
+void readList(FreeReader& reader, std::span<const InItem> targets) {
+  for (const InItem& target : targets) {
+    bool more = true;
+    switch (target.kind) {
+      case ItemKind::Int:
+      case ItemKind::IntArray:
+        more = readNumbers(reader, static_cast<std::int32_t*>(target.p), target.count);
+        break;
+      case ItemKind::Real:
+      case ItemKind::RealArray:
+        more = readNumbers(reader, static_cast<float*>(target.p), target.count);
+        break;
+      case ItemKind::Double:
+      case ItemKind::DoubleArray:
+        more = readNumbers(reader, static_cast<double*>(target.p), target.count);
+        break;
+      case ItemKind::Text: {
+        const Token t = reader.next();
+        more = t != Token::End;
+        if (t == Token::Value) static_cast<std::string*>(target.p)->assign(reader.value());
+        break;
+      }
+    }
+    if (!more) return;
+  }
+}
+
+std::size_t listSize(std::span<const InItem> targets) {
+  std::size_t n = 0;
+  for (const InItem& t : targets) n += t.count;
+  return n;
+}
+
+}  // namespace
+
+void readFreeFromLine(std::string_view line, UnitFile& file, std::span<const InItem> targets) {
+  FreeReader reader(file, line, listSize(targets));
+  readList(reader, targets);
+}
+
+void readFree(UnitFile& file, std::span<const InItem> targets) {
+  std::string line;
+  if (!file.readLine(line)) {
+    throw Stop(" ERROR READING FREE-FORMAT RECORD FROM " + file.describe() +
+                   ": END OF FILE AFTER LINE " + std::to_string(file.lineNumber) + " WITH 0 OF " +
+                   std::to_string(listSize(targets)) + " VALUES READ",
+               kListing);
+  }
+  readFreeFromLine(line, file, targets);
+}
+
+}  // namespace aq
