@@ -1,5 +1,6 @@
 #include "io/array_read.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "io/array_control.h"
@@ -171,6 +172,17 @@ void echo(UnitFile& list, std::span<const std::int32_t> values, std::string_view
   printIntArray(list, values, cols, rows, printCode);
 }
 
+// A vector is echoed ten values a line (print code 0) or five (any other code).
+void echoVector(UnitFile& list, std::span<const float> values, int printCode) {
+  const std::size_t perLine = printCode == 0 ? 10 : 5;
+  const Layout& layout = compileProgramLayout(printCode == 0 ? "(1X,1P,G12.5,9(1X,G12.5))"
+                                                             : "(1X,1P,G12.5,4(1X,G12.5))");
+  for (std::size_t first = 0; first < values.size(); first += perLine) {
+    const OutItem item{values.subspan(first, std::min(perLine, values.size() - first))};
+    writeItems(list, layout, std::span<const OutItem>(&item, 1));
+  }
+}
+
 template <class T>
 void checkSize(std::span<T> values, std::size_t n, std::string_view title) {
   if (values.size() < n) {
@@ -242,12 +254,7 @@ void readRealArray1D(const ArrayInput& in, std::span<float> all, std::string_vie
   readFormattedRows(in, c, *file, values, 1, count, title, 0);
   if (!c.openCloseFile.empty()) in.units.close(kOpenCloseUnit);
   multiply(values, c.multiplier);
-  if (c.printCode < 0) return;
-  const OutItem item{std::span<const float>(values)};
-  writeItems(list,
-             compileProgramLayout(c.printCode == 0 ? "(1X,1P,G12.5,9(1X,G12.5))"
-                                                   : "(1X,1P,G12.5,4(1X,G12.5))"),
-             std::span<const OutItem>(&item, 1));
+  if (c.printCode >= 0) echoVector(list, values, c.printCode);
 }
 
 }  // namespace aq
