@@ -38,6 +38,20 @@ bool realShape(std::string_view t, bool& hasD) {
 
 template <class T>
 NumberParse convertReal(std::string_view text, T& out) {
+  // The common case goes straight to the standard conversion, once the sign and the first
+  // character show that it cannot take INF or NAN; only an exponent written with D, or a
+  // value out of range, takes the slower way below.
+  std::size_t signs = !text.empty() && (text.front() == '+' || text.front() == '-');
+  if (signs < text.size() && (isDigit(text[signs]) || text[signs] == '.')) {
+    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+    const char* end = text.data() + text.size();
+    T value{};
+    auto [ptr, ec] = std::from_chars(first, end, value);
+    if (ec == std::errc() && ptr == end) {
+      out = value;
+      return NumberParse::Ok;
+    }
+  }
   bool hasD;
   if (!realShape(text, hasD)) return NumberParse::Bad;
   if (text.front() == '+') text.remove_prefix(1);
