@@ -1,0 +1,104 @@
+#pragma once
+// A model directory of its own per test: a name file with the listing on unit 6, the basic
+// package on unit 1 and, when given, output control on unit 12 and further entries; the
+// basic package's stages run one by one so each test can look at the state and the listing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "driver/basic.h"
+#include "driver/namefile.h"
+#include "driver/sim.h"
+#include "io/stop.h"
+
+namespace aq::testing {
+
+class BasicModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("aquiron_basic_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  static void writeFile(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+
+  // The name file and the input files. `oc` empty: no output-control entry.
+  void files(const std::string& bas, const std::string& oc = "",
+             const std::string& moreEntries = "") {
+    std::string nam = "LIST 6 m.lst\nBAS 1 m.bas\n";
+    if (!oc.empty()) nam += "OC 12 m.oc\n";
+    nam += moreEntries;
+    writeFile("m.nam", nam);
+    writeFile("m.bas", bas);
+    if (!oc.empty()) writeFile("m.oc", oc);
+  }
+
+  void define() {
+    sim.units.open(kNameFileUnit, "m.nam", FileForm::Formatted, FileAccess::Sequential, 0,
+                   FileStatus::Old);
+    basicDefine(sim, bas);
+  }
+
+  // Define, allocate, pool and one-time input, as the driver runs them for this package.
+  void prepare() {
+    define();
+    basicAllocate(sim, bas);
+    ASSERT_TRUE(sim.pool.create());
+    basicReadPrepare(sim, bas);
+  }
+
+  // The stop a step throws, if any.
+  template <class F>
+  std::optional<Stop> stopOf(F&& step) {
+    try {
+      step();
+    } catch (const Stop& stop) {
+      return stop;
+    }
+    return std::nullopt;
+  }
+
+  std::string listing() {
+    sim.units.flushAll();
+    std::ifstream in("m.lst", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // What the listing received since the previous call.
+  std::string newListing() {
+    std::string all = listing();
+    std::string fresh = all.substr(std::min(seen_, all.size()));
+    seen_ = all.size();
+    return fresh;
+  }
+
+  Sim sim;
+  Basic bas;
+
+ private:
+  std::filesystem::path dir_, previous_;
+  std::size_t seen_ = 0;
+};
+
+// A basic package file: the title, the dimension and option lines, storage options, constant
+// boundary array and starting heads, and the stress-period records given.
+inline std::string basicInput(const std::string& dimensions, const std::string& options,
+                              const std::string& storage, const std::string& arrays,
+                              const std::string& periods) {
+  return "FIRST TITLE LINE\nSECOND TITLE LINE\n" + dimensions + "\n" + options + "\n" +
+         storage + "\n" + arrays + periods;
+}
+
+}  // namespace aq::testing
