@@ -36,6 +36,8 @@ bool packageAvailable(int slot) {
       kDRN,
       kRIV,
       kGHB,
+      kRCH,
+      kEVT,
   };
   for (int built : kBuilt) {
     if (built == slot) return true;
