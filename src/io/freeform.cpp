@@ -24,6 +24,8 @@ class FreeReader {
   FreeReader(UnitFile& file, std::string_view firstLine, std::size_t listSize)
       : file_(file), line_(firstLine), listSize_(listSize) {}
 
+  // Moves to the next line of the file; the end of the file stops the run.
+  void nextLine();
   Token next();
   std::string_view value() const { return value_; }
   bool quoted() const { return quoted_; }
@@ -41,7 +43,6 @@ class FreeReader {
   }
 
  private:
-  void nextLine();
   void takeValue();
   std::string where() const {
     return " ERROR READING FREE-FORMAT RECORD FROM " + file_.describe() + ", LINE " +
@@ -224,14 +225,9 @@ void readFreeFromLine(std::string_view line, UnitFile& file, std::span<const InI
 }
 
 void readFree(UnitFile& file, std::span<const InItem> targets) {
-  std::string line;
-  if (!file.readLine(line)) {
-    throw Stop(" ERROR READING FREE-FORMAT RECORD FROM " + file.describe() +
-                   ": END OF FILE AFTER LINE " + std::to_string(file.lineNumber) + " WITH 0 OF " +
-                   std::to_string(listSize(targets)) + " VALUES READ",
-               kListing);
-  }
-  readFreeFromLine(line, file, targets);
+  FreeReader reader(file, {}, listSize(targets));
+  reader.nextLine();
+  readList(reader, targets);
 }
 
 }  // namespace aq

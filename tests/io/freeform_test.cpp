@@ -87,6 +87,27 @@ TEST(FreeForm, FillsMixedTargetsInOrder) {
   EXPECT_EQ(layers, (std::vector<std::int32_t>{-12, 5}));
 }
 
+TEST(FreeForm, ReadsTextValues) {
+  const std::string kept = "kept";
+  struct Case {
+    std::string text;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"2*'a b' c", {"a b", "a b", "c"}},
+      {"'x' , , 'y'", {"x", kept, "y"}},
+      {"\"say \"\"hi\"\"\" 'it''s' y", {"say \"hi\"", "it's", "y"}},
+      {"'unclosed, text\nz\tw", {"unclosed, text", "z", "w"}},
+      {"a/b c", {"a", kept, kept}},
+      {"'a/b' 12 -", {"a/b", "12", "-"}},
+  };
+  for (const Case& c : cases) {
+    FreeInput in(c.text);
+    std::vector<std::string> got(3, kept);
+    readFreeRecord(*in.file, got[0], got[1], got[2]);
+    EXPECT_EQ(got, c.want) << c.text;
+  }
+}
+
 TEST(FreeForm, ContinuesFromALineAlreadyRead) {
   FreeInput in("WELLS 4 40\n 2\nnext");
   std::string first;
