@@ -1,0 +1,120 @@
+#include "driver/namefile.h"
+
+#include <string>
+
+#include "io/layout.h"
+#include "io/stop.h"
+#include "io/words.h"
+
+namespace aq {
+
+namespace {
+
+struct Entry {
+  std::string type;  // folded to upper case
+  int unit = 0;
+  std::string fileName;
+  bool direct = false;
+  int recordLength = 0;  // bytes
+};
+
+bool isBlank(const std::string& line) {
+  return line.find_first_not_of(' ') == std::string::npos;
+}
+
+// Splits an entry into its words. Conversion errors go to the listing once it is open.
+Entry parseEntry(std::string& line, const Sim& sim) {
+  Entry e;
+  int column = 1, start = 0, end = 0, ival = 0;
+  float rval = 0;
+  parseWord(line, column, start, end, kWordUpper, ival, rval, 0, kNameFileUnit);
+  e.type = std::string(wordText(line, start, end));
+  parseWord(line, column, start, end, kWordInteger, e.unit, rval, sim.listUnit, kNameFileUnit);
+  parseWord(line, column, start, end, kWordAsIs, ival, rval, 0, kNameFileUnit);
+  e.fileName = std::string(wordText(line, start, end));
+  parseWord(line, column, start, end, kWordUpper, ival, rval, 0, kNameFileUnit);
+  if (wordIs(line, start, end, "DIRECT")) {
+    e.direct = true;
+    parseWord(line, column, start, end, kWordInteger, e.recordLength, rval, sim.listUnit,
+              kNameFileUnit);
+  }
+  return e;
+}
+
+// Units 97 to 99 belong to the batch files and the name file itself, and unit 0 is the
+// console: a file placed on one of them would take the place of the file already there.
+void checkUnit(const Entry& e, int messageUnit) {
+  if (e.unit <= 0 || (e.unit >= kBatchReportUnit && e.unit <= kNameFileUnit)) {
+    throw Stop(formatMessage("(1X,'ILLEGAL UNIT NUMBER IN NAME FILE:',I6,' FOR FILE ',A)",
+                             e.unit, e.fileName),
+               messageUnit);
+  }
+}
+
+void openListing(Sim& sim, const Entry& e) {
+  checkUnit(e, kConsole);
+  sim.listUnit = e.unit;
+  UnitFile& list = sim.units.open(e.unit, e.fileName);
+  writeLayout(list, "(1X,'LISTING FILE: ',A/25X,'UNIT',I4)", e.fileName, e.unit);
+}
+
+void openDataOrPackage(Sim& sim, const Entry& e) {
+  FileForm form = FileForm::Formatted;
+  if (e.type == "BAS") {
+    sim.basicUnit = e.unit;
+  } else if (e.type == "DATA(BINARY)") {
+    form = FileForm::Unformatted;
+  } else if (e.type != "DATA") {
+    int slot = slotOfType(e.type);
+    if (slot == 0) {
+      throw Stop(formatMessage("(1X,'ILLEGAL FILE TYPE IN NAME FILE: ',A)", e.type),
+                 sim.listUnit);
+    }
+    sim.packageUnits[slot] = e.unit;
+  }
+  checkUnit(e, sim.listUnit);
+  UnitFile& list = sim.list();
+  if (e.direct) {
+    writeLayout(list,
+                "(1X/1X,'OPENING ',A/1X,'FILE TYPE:',A,'   UNIT',I4,'   DIRECT ACCESS',I10)",
+                e.fileName, e.type, e.unit, e.recordLength);
+  } else {
+    writeLayout(list, "(1X/1X,'OPENING ',A/1X,'FILE TYPE:',A,'   UNIT',I4)", e.fileName, e.type,
+                e.unit);
+  }
+  sim.units.open(e.unit, e.fileName, form,
+                 e.direct ? FileAccess::Direct : FileAccess::Sequential, e.recordLength);
+}
+
+}  // namespace
+
+void readNameFile(Sim& sim) {
+  sim.listUnit = 0;
+  sim.basicUnit = 0;
+  sim.packageUnits.fill(0);
+  UnitFile& nameFile = sim.units.at(kNameFileUnit);
+  bool anyEntry = false;
+  std::string line;
+  while (nameFile.readLine(line)) {
+    fitLine(line);
+    line[kLineLength - 1] = ' ';
+    if (isBlank(line)) continue;
+    if (line[0] == '#') {
+      if (sim.listUnit > 0) writeLayout(sim.list(), "(A)", line);
+      continue;
+    }
+    Entry e = parseEntry(line, sim);
+    if (!anyEntry) {
+      if (e.type != "LIST") throw Stop(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", kConsole);
+      anyEntry = true;
+      openListing(sim, e);
+      continue;
+    }
+    openDataOrPackage(sim, e);
+  }
+  if (!anyEntry) throw Stop(" NAME FILE IS EMPTY.", kConsole);
+  if (sim.basicUnit == 0) throw Stop(" BAS PACKAGE FILE HAS NOT BEEN OPENED.", sim.listUnit);
+  sim.units.close(kNameFileUnit);
+}
+
+}  // namespace aq

@@ -1,0 +1,172 @@
+// The stage order of one simulation. Every call below is made only for an active package, in
+// the order that fixes the rows of the budget, the records of the budget and link files and
+// the order of the package sections in the listing.
+#include <cerrno>
+#include <string>
+
+#include "driver/model.h"
+#include "io/layout.h"
+#include "io/stop.h"
+#include "link/link.h"
+
+namespace aq {
+
+namespace {
+
+// A package this build cannot simulate must not be silently left out of the model.
+void refuseUnavailablePackages(Sim& sim) {
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (sim.active(slot) && !packageAvailable(slot)) {
+      throw Stop(formatMessage("(1X/1X,'PACKAGE ',A,' IS NAMED IN THE NAME FILE ON UNIT',I4,"
+                               "' BUT IS NOT AVAILABLE YET IN THIS VERSION')",
+                               packageCodes()[slot - 1], sim.unitOf(slot)),
+                 sim.listUnit);
+    }
+  }
+}
+
+void allocateAll(Model& m) {
+  Sim& sim = m.sim;
+  basicAllocate(sim, m.bas);
+  if (sim.active(kBCF)) bcfAllocate(sim, m.bcf);
+  if (sim.active(kWEL)) wellAllocate(sim, m.wel);
+  if (sim.active(kDRN)) drainAllocate(sim, m.drn);
+  if (sim.active(kRIV)) riverAllocate(sim, m.riv);
+  if (sim.active(kEVT)) evtAllocate(sim, m.evt);
+  if (sim.active(kGHB)) ghbAllocate(sim, m.ghb);
+  if (sim.active(kRCH)) rechargeAllocate(sim, m.rch);
+  if (sim.active(kSIP)) sipAllocate(sim, m.sip);
+  if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
+}
+
+void createPool(Sim& sim) {
+  // The accounting lines of every package already say why the model does not fit.
+  if (sim.pool.next - 1 > Pool::kLimit) throw Stop("", kNoMessage);
+  if (!sim.pool.create()) {
+    throw Stop(" Errors occur while allocating memory.\n Error number: " + std::to_string(ENOMEM),
+               sim.listUnit);
+  }
+}
+
+void readPrepareOnce(Model& m) {
+  Sim& sim = m.sim;
+  basicReadPrepare(sim, m.bas);
+  if (sim.active(kBCF)) bcfReadPrepare(sim, m.bcf);
+  if (sim.active(kSIP)) sipReadPrepare(sim, m.sip);
+  if (sim.active(kPCG)) pcgReadPrepare(sim, m.pcg);
+}
+
+void readPreparePeriod(Model& m) {
+  Sim& sim = m.sim;
+  basicStressSetup(sim, m.bas);
+  if (sim.active(kWEL)) wellReadPrepare(sim, m.wel);
+  if (sim.active(kDRN)) drainReadPrepare(sim, m.drn);
+  if (sim.active(kRIV)) riverReadPrepare(sim, m.riv);
+  if (sim.active(kEVT)) evtReadPrepare(sim, m.evt);
+  if (sim.active(kGHB)) ghbReadPrepare(sim, m.ghb);
+  if (sim.active(kRCH)) rechargeReadPrepare(sim, m.rch);
+}
+
+void advanceAll(Model& m) {
+  Sim& sim = m.sim;
+  basicAdvance(sim, m.bas);
+  if (sim.active(kBCF)) bcfAdvance(sim, m.bcf);
+}
+
+void formulateAll(Model& m) {
+  Sim& sim = m.sim;
+  basicFormulate(sim, m.bas);
+  if (sim.active(kBCF)) bcfFormulate(sim, m.bcf);
+  if (sim.active(kWEL)) wellFormulate(sim, m.wel);
+  if (sim.active(kDRN)) drainFormulate(sim, m.drn);
+  if (sim.active(kRIV)) riverFormulate(sim, m.riv);
+  if (sim.active(kEVT)) evtFormulate(sim, m.evt);
+  if (sim.active(kGHB)) ghbFormulate(sim, m.ghb);
+  if (sim.active(kRCH)) rechargeFormulate(sim, m.rch);
+}
+
+void solveAll(Model& m) {
+  Sim& sim = m.sim;
+  if (sim.active(kSIP)) sipSolve(sim, m.sip);
+  if (sim.active(kPCG)) pcgSolve(sim, m.pcg);
+}
+
+void outerIterations(Model& m) {
+  Sim& sim = m.sim;
+  UnitFile& console = sim.units.at(kConsole);
+  for (sim.iterIndex = 1; sim.iterIndex <= sim.MXITER; ++sim.iterIndex) {
+    writeLayout(console,
+                "(1X,'Starting iteration',I4,' of time step',I3,' in stress period',I3)",
+                sim.iterIndex, sim.stepIndex, sim.periodIndex);
+    formulateAll(m);
+    solveAll(m);
+    if (sim.converged == 1) return;
+  }
+  if (sim.MXITER > 0) sim.iterIndex = sim.MXITER;
+}
+
+void budgetAll(Model& m) {
+  Sim& sim = m.sim;
+  sim.budget.nextEntry = 1;
+  if (sim.active(kBCF)) bcfBudget(sim, m.bcf);
+  if (sim.active(kWEL)) wellBudget(sim, m.wel);
+  if (sim.active(kDRN)) drainBudget(sim, m.drn);
+  if (sim.active(kRIV)) riverBudget(sim, m.riv);
+  if (sim.active(kEVT)) evtBudget(sim, m.evt);
+  if (sim.active(kGHB)) ghbBudget(sim, m.ghb);
+  if (sim.active(kRCH)) rechargeBudget(sim, m.rch);
+}
+
+// Heads and flow terms for the transport model. Without a file on the link unit nothing is
+// written, but a model that couples rivers and streams is still refused.
+void transportLink(Model& m) {
+  Sim& sim = m.sim;
+  bool linked = sim.units.isOpen(kLinkUnit);
+  if (linked) {
+    writeLayout(sim.list(),
+                "(/,1X,'HEADS AND FLOW TERMS SAVED ON UNIT',I3,' FOR USE BY MT3D TRANSPORT MODEL')",
+                kLinkUnit);
+    linkHeads(sim);
+    if (sim.active(kBCF)) linkFlowTerms(sim, m.bcf);
+    if (sim.active(kWEL)) linkWells(sim, m.wel);
+    if (sim.active(kDRN)) linkDrains(sim, m.drn);
+    if (sim.active(kRCH)) linkRecharge(sim, m.rch);
+    if (sim.active(kEVT)) linkEvapotranspiration(sim, m.evt);
+    if (sim.active(kRIV)) linkRivers(sim, m.riv);
+  }
+  if (sim.active(kRIV) && sim.active(kSTR)) {
+    writeLayout(sim.list(),
+                "(/,1X,'STOP.  RIV1 AND STR1 PACKAGES CANNOT BE USED',' CONCURRENTLY IN MT3D "
+                "SIMULATION')");
+    throw Stop("", kNoMessage);
+  }
+  if (linked && sim.active(kGHB)) linkGhb(sim, m.ghb);
+}
+
+void timeStep(Model& m) {
+  Sim& sim = m.sim;
+  advanceAll(m);
+  outerIterations(m);
+  basicOutputControl(sim, m.bas);
+  budgetAll(m);
+  transportLink(m);
+  basicOutput(sim, m.bas);
+  if (sim.converged == 0) throw Stop("", kNoMessage);
+}
+
+}  // namespace
+
+void runSimulation(Model& m) {
+  Sim& sim = m.sim;
+  basicDefine(sim, m.bas);
+  refuseUnavailablePackages(sim);
+  allocateAll(m);
+  createPool(sim);
+  readPrepareOnce(m);
+  for (sim.periodIndex = 1; sim.periodIndex <= sim.numPeriods; ++sim.periodIndex) {
+    readPreparePeriod(m);
+    for (sim.stepIndex = 1; sim.stepIndex <= sim.numSteps; ++sim.stepIndex) timeStep(m);
+  }
+}
+
+}  // namespace aq
