@@ -1,0 +1,107 @@
+#pragma once
+// What the matrix solvers share: the cell equations as raw views of the basic arrays, the
+// grid numbering of a cell for messages and tables, the record of the largest head change,
+// the end-of-step report of the solvers that count outer iterations, the pool accounting
+// lines, and the guard that stops a run whose heads are no longer numbers.
+//
+// The cell equation of an active cell n with face neighbours m is
+//   sum over m of C(n,m) * (h(m) - h(n)) + hcof(n) * h(n) = RHS(n),
+// with the conductance toward column j-1 in condRight(j-1), toward j+1 in condRight(j),
+// toward row i-1 in condFront(i-1), toward i+1 in condFront(i), toward layer k-1 in
+// condLower(k-1) and toward k+1 in condLower(k).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "driver/sim.h"
+
+namespace aq {
+
+// Layer, row and column of a cell, all 1-based; all 0 when there is no cell to name.
+struct GridCell {
+  int layer = 0, row = 0, col = 0;
+};
+
+inline constexpr std::size_t kNoCell = std::numeric_limits<std::size_t>::max();
+
+struct CellEquations {
+  int numCols = 0, numRows = 0, numLayers = 0;
+  std::size_t numCells = 0;
+  std::size_t layerCells = 0;  // numCols * numRows: the stride between layers
+  double* head = nullptr;
+  std::int32_t* ibound = nullptr;
+  float* condRight = nullptr;
+  float* condFront = nullptr;
+  float* condLower = nullptr;  // layers 1 .. numLayers-1 only
+  float* hcof = nullptr;
+  float* rhs = nullptr;
+
+  GridCell cellOf(std::size_t n) const {
+    if (n == kNoCell) return {};
+    const std::size_t k = n / layerCells, rest = n % layerCells;
+    return {static_cast<int>(k) + 1, static_cast<int>(rest / numCols) + 1,
+            static_cast<int>(rest % numCols) + 1};
+  }
+};
+
+// Views of the basic arrays of a simulation whose pool has been created.
+CellEquations cellEquations(const Sim& sim);
+
+// The change of largest magnitude met so far in a pass, with its sign and cell. A later cell
+// replaces the current one only when it is strictly larger; the first cell offered is taken
+// even when its change is 0, so an iteration that changes nothing still names a cell.
+struct LargestChange {
+  double magnitude = -1.0;
+  double value = 0.0;
+  std::size_t cell = kNoCell;
+
+  void offer(double v, std::size_t n) {
+    const double m = std::fabs(v);
+    if (m > magnitude) {
+      magnitude = m;
+      value = v;
+      cell = n;
+    }
+  }
+  double size() const { return magnitude < 0 ? 0.0 : magnitude; }
+};
+
+// Stores a largest change at record `index` (0-based): its value, and its layer, row and
+// column as three consecutive integers.
+void recordLargest(const CellEquations& eq, const LargestChange& largest, float* values,
+                   std::int32_t* cells, std::size_t index);
+
+// The end of a time step's outer iterations for a solver whose iterations are the outer
+// iterations: the iteration-count line (after an empty line in the first step) and, when the
+// step did not converge, is the last of its period or falls on the printout interval, the
+// table of the largest change of every iteration.
+void reportOuterIterations(Sim& sim, int changePrintInterval, const float* maxChange,
+                           const std::int32_t* maxChangeCell);
+
+// The two pool accounting lines of an allocate stage (cells taken since `poolBefore`, cells
+// used so far out of the limit) and, when the pool is overdrawn, the warning line.
+void writeSolverPoolLines(Sim& sim, std::int64_t poolBefore, std::string_view usedLayout,
+                          std::string_view totalLayout);
+
+// A head or residual that has become NaN or infinite compares as "not larger" with every
+// other value, so it would slip through the closure test. Adding value * 0 to a running sum
+// keeps the sum at 0 until such a value appears; a solver then looks for the cell and stops.
+inline bool finiteSum(double sum) { return sum == 0.0; }
+
+// The first active cell, in grid order, whose head or residual (when `residual` is given) is
+// not a finite number; kNoCell when there is none.
+std::size_t firstNonFiniteCell(const CellEquations& eq, const float* residual);
+
+// Stops the run: the solution at the cell has become NaN or infinite. `innerIter` is 0 for a
+// solver whose iterations are the outer iterations.
+[[noreturn]] void stopNonFinite(const Sim& sim, std::string_view solver,
+                                const CellEquations& eq, std::size_t cell, int innerIter);
+
+// Stops the run on an input value that the solver cannot work with, naming the unit, the
+// line, the value and what it must be.
+[[noreturn]] void stopBadSetting(const UnitFile& file, std::string_view solver,
+                                 std::string_view name, double value, std::string_view rule);
+
+}  // namespace aq
