@@ -17,6 +17,7 @@
 
 namespace aq::testing {
 
+// Each test runs in a scratch directory of its own.
 class BasicModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,18 +31,38 @@ class BasicModelTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(previous_); }
 
-  static void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
+ private:
+  std::filesystem::path dir_, previous_;
+};
+
+// The stop a step throws, if any.
+template <class F>
+std::optional<Stop> stopOf(F&& step) {
+  try {
+    step();
+  } catch (const Stop& stop) {
+    return stop;
   }
+  return std::nullopt;
+}
+
+inline void writeFile(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+// One simulation of the basic package in the current directory.
+struct BasicRun {
+  Sim sim;
+  Basic bas;
 
   // The name file and the input files. `oc` empty: no output-control entry.
-  void files(const std::string& bas, const std::string& oc = "",
+  void files(const std::string& basText, const std::string& oc = "",
              const std::string& moreEntries = "") {
     std::string nam = "LIST 6 m.lst\nBAS 1 m.bas\n";
     if (!oc.empty()) nam += "OC 12 m.oc\n";
     nam += moreEntries;
     writeFile("m.nam", nam);
-    writeFile("m.bas", bas);
+    writeFile("m.bas", basText);
     if (!oc.empty()) writeFile("m.oc", oc);
   }
 
@@ -59,17 +80,6 @@ class BasicModelTest : public ::testing::Test {
     basicReadPrepare(sim, bas);
   }
 
-  // The stop a step throws, if any.
-  template <class F>
-  std::optional<Stop> stopOf(F&& step) {
-    try {
-      step();
-    } catch (const Stop& stop) {
-      return stop;
-    }
-    return std::nullopt;
-  }
-
   std::string listing() {
     sim.units.flushAll();
     std::ifstream in("m.lst", std::ios::binary);
@@ -84,11 +94,7 @@ class BasicModelTest : public ::testing::Test {
     return fresh;
   }
 
-  Sim sim;
-  Basic bas;
-
  private:
-  std::filesystem::path dir_, previous_;
   std::size_t seen_ = 0;
 };
 
