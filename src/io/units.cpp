@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "io/stop.h"
@@ -19,6 +20,7 @@ UnitFile::~UnitFile() {
     std::fflush(fp);
     std::fclose(fp);
   }
+  std::free(lineBuffer_);
 }
 
 std::string UnitFile::describe() const {
@@ -48,19 +50,16 @@ void UnitFile::toWriting() {
 
 bool UnitFile::readLine(std::string& line) {
   toReading();
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = getc_unlocked(fp)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-  }
-  if (!any) {
+  ssize_t got = ::getline(&lineBuffer_, &lineCapacity_, fp);
+  if (got < 0) {
+    line.clear();
     atEnd = true;
     return false;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::size_t n = static_cast<std::size_t>(got);
+  if (n > 0 && lineBuffer_[n - 1] == '\n') --n;
+  if (n > 0 && lineBuffer_[n - 1] == '\r') --n;
+  line.assign(lineBuffer_, n);
   ++lineNumber;
   atEnd = false;
   return true;

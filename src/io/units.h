@@ -57,6 +57,8 @@ struct UnitFile {
   enum class Mode { Idle, Reading, Writing };
   Mode mode_ = Mode::Idle;
   std::unique_ptr<char[]> buffer_;
+  char* lineBuffer_ = nullptr;  // grown by getline, reused for every line
+  std::size_t lineCapacity_ = 0;
   void toReading();
   void toWriting();
   friend class UnitTable;
