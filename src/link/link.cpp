@@ -107,7 +107,103 @@ void linkHeads(Sim& sim) {
   writeArray<float>(sim, buff, n);
 }
 
-void linkFlowTerms(Sim&, const Bcf&) {}
+namespace {
+
+// Flows between each cell and its next neighbour along one axis: (h - h_next) x C, the
+// difference in double precision; 0 on the last plane and between two inactive cells.
+// nextHead gives the neighbour's head as the flow between the two cells sees it.
+template <class NextHead>
+void writeFaceFlows(Sim& sim, std::string_view label, std::span<const float> cond,
+                    std::size_t stride, bool (*last)(const Sim&, std::size_t), NextHead nextHead) {
+  std::span<float> buff = sim.view(sim.arrays.BUFF);
+  std::span<const double> head = sim.view(sim.arrays.headNew);
+  std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
+  const std::size_t n = static_cast<std::size_t>(sim.numCells);
+  for (std::size_t c = 0; c < n; ++c) {
+    buff[c] = 0.0f;
+    if (last(sim, c)) continue;
+    const std::size_t next = c + stride;
+    if (ibound[c] == 0 && ibound[next] == 0) continue;
+    buff[c] = static_cast<float>((head[c] - nextHead(next, head[next])) * cond[c]);
+  }
+  writeArrayHeader(sim, label);
+  writeArray<float>(sim, buff, n);
+}
+
+bool lastColumn(const Sim& sim, std::size_t c) {
+  return c % sim.numCols == static_cast<std::size_t>(sim.numCols) - 1;
+}
+bool lastRow(const Sim& sim, std::size_t c) {
+  return (c / sim.numCols) % sim.numRows == static_cast<std::size_t>(sim.numRows) - 1;
+}
+bool lastLayer(const Sim& sim, std::size_t c) {
+  return c / columnCount(sim) == static_cast<std::size_t>(sim.numLayers) - 1;
+}
+
+// The head of cell c of layer k as the flow through the top of its layer sees it: a head
+// below the top of a layer with a top counts as the top.
+double headAtTop(const Sim& sim, const Bcf& bcf, int k, std::size_t c, double h) {
+  if (!bcf.hasTop(k)) return h;
+  const float top = bcfTop(sim, bcf, k)[c % columnCount(sim)];
+  return h < top ? static_cast<double>(top) : h;
+}
+
+// Net flow out of every constant-head cell into its neighbours that are not inactive.
+void writeConstantHeadFlows(Sim& sim, const Bcf& bcf) {
+  std::span<const double> head = sim.view(sim.arrays.headNew);
+  std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
+  std::span<const float> cr = sim.view(sim.arrays.condRight);
+  std::span<const float> cc = sim.view(sim.arrays.condFront);
+  std::span<const float> cv = sim.view(sim.arrays.condLower);
+  const std::size_t n = static_cast<std::size_t>(sim.numCells);
+  const std::size_t ncol = static_cast<std::size_t>(sim.numCols), nrc = columnCount(sim);
+  int count = 0;
+  for (std::size_t c = 0; c < n; ++c) count += ibound[c] < 0;
+  writeListHeader(sim, "CNH", count);
+  for (int k = 1; k <= sim.numLayers; ++k) {
+    for (int i = 1; i <= sim.numRows; ++i) {
+      for (int j = 1; j <= sim.numCols; ++j) {
+        const std::size_t c = sim.cellIndex(j, i, k);
+        if (ibound[c] >= 0) continue;
+        const double h = head[c];
+        double sum = 0;
+        auto add = [&](std::size_t other, float cond, double from, double to) {
+          if (ibound[other] != 0) sum += cond * (from - to);
+        };
+        if (j > 1) add(c - 1, cr[c - 1], h, head[c - 1]);
+        if (j < sim.numCols) add(c + 1, cr[c], h, head[c + 1]);
+        if (i > 1) add(c - ncol, cc[c - ncol], h, head[c - ncol]);
+        if (i < sim.numRows) add(c + ncol, cc[c], h, head[c + ncol]);
+        if (k > 1) add(c - nrc, cv[c - nrc], headAtTop(sim, bcf, k, c, h), head[c - nrc]);
+        if (k < sim.numLayers) {
+          add(c + nrc, cv[c], h, headAtTop(sim, bcf, k + 1, c + nrc, head[c + nrc]));
+        }
+        writeCellEntry(sim, k, i, j, static_cast<float>(sum));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void linkFlowTerms(Sim& sim, const Bcf& bcf) {
+  auto same = [](std::size_t, double h) { return h; };
+  if (sim.numCols > 1) {
+    writeFaceFlows(sim, "QXX", sim.view(sim.arrays.condRight), 1, lastColumn, same);
+  }
+  if (sim.numRows > 1) {
+    writeFaceFlows(sim, "QYY", sim.view(sim.arrays.condFront),
+                   static_cast<std::size_t>(sim.numCols), lastRow, same);
+  }
+  if (sim.numLayers > 1) {
+    const std::size_t nrc = columnCount(sim);
+    auto lower = [&](std::size_t next, double h) {
+      return headAtTop(sim, bcf, static_cast<int>(next / nrc) + 1, next, h);
+    };
+    writeFaceFlows(sim, "QZZ", sim.view(sim.arrays.condLower), nrc, lastLayer, lower);
+  }
+  writeConstantHeadFlows(sim, bcf);
+}
 
 void linkWells(Sim& sim, const Well& wel) { writeListGroup(sim, "WEL", wel.list, wellRate); }
 
