@@ -55,7 +55,7 @@ UnitFile& valueFile(const ArrayInput& in, const ArrayControl& c, std::string_vie
 
 std::string rowContext(std::string_view title, int layer, int row, int rows) {
   if (rows <= 1) return formatMessage("(1X,'ERROR READING ',A,':')", describeArray(title, layer));
-  return formatMessage("(1X,'ERROR READING ',A,I6,' OF ',A,':')",
+  return formatMessage("(1X,'ERROR READING ',A,I5,' OF ',A,':')",
                        layer < 0 ? "LAYER" : "ROW", row, describeArray(title, layer));
 }
 
