@@ -101,8 +101,9 @@ void decodeFixed(const std::string& line, UnitFile& file, ArrayKind kind, std::s
   } catch (const Stop& s) {
     std::string text =
         kind != ArrayKind::Real1D && layer > 0
-            ? formatLayout("(1X/1X,'ERROR READING ARRAY CONTROL RECORD FOR ',A,' FOR LAYER',I4,':')",
-                           title, layer)
+            ? formatLayout(
+                  "(1X/1X,'ERROR READING ARRAY CONTROL RECORD FOR ',A,' FOR LAYER',I4,':')", title,
+                  layer)
             : formatLayout("(1X/1X,'ERROR READING ARRAY CONTROL RECORD FOR ',A,':')", title);
     text += formatMessage("(1X,A)", line);
     throw Stop(text + "\n" + s.message, s.unit);
@@ -154,8 +155,7 @@ ArrayControl readArrayControl(const ArrayInput& in, ArrayKind kind, std::string_
       throw Stop(formatMessage("(1X,'ERROR IN THE ARRAY CONTROL RECORD FOR ',A,' ON LINE',I6,"
                                "' OF ',A,':'/1X,'A ONE-DIMENSIONAL ARRAY CANNOT BE READ AS "
                                "BINARY'/1X,A)",
-                               describeArray(title, layer), file.lineNumber, file.describe(),
-                               line),
+                               describeArray(title, layer), file.lineNumber, file.describe(), line),
                  kListing);
     }
     c.locator = -c.locator;

@@ -12,15 +12,15 @@ namespace aq {
 enum class ArrayKind { Real2D, Int2D, Real1D };
 
 struct ArrayControl {
-  int locator = 0;           // 0: constant; > 0: formatted unit; < 0: binary unit -locator
-  float multiplier = 0;      // the real readers
-  int intMultiplier = 0;     // the integer reader
-  std::string readFormat;    // blank-padded to at least 20 characters
-  int printCode = 0;         // < 0: no echo
-  std::string openCloseFile; // set when the values are in a file opened for this array alone
-  std::string line;          // the record as read, and where it was read, for messages
+  int locator = 0;            // 0: constant; > 0: formatted unit; < 0: binary unit -locator
+  float multiplier = 0;       // the real readers
+  int intMultiplier = 0;      // the integer reader
+  std::string readFormat;     // blank-padded to at least 20 characters
+  int printCode = 0;          // < 0: no echo
+  std::string openCloseFile;  // set when the values are in a file opened for this array alone
+  std::string line;           // the record as read, and where it was read, for messages
   int lineNumber = 0;
-  bool isFree() const;       // the values are read in free form
+  bool isFree() const;  // the values are read in free form
 };
 
 // Reads and decodes the next array control record from the input unit. Every failure stops

@@ -20,10 +20,10 @@ struct PrintCode {
 };
 
 constexpr std::array<PrintCode, 18> kRealCodes{{
-    {"(1X,I3,2X,1P,G10.3,10(1X,G10.3))", "(1X,I3,2X,1P,G10.3,10(1X,G10.3),:/(5X,11(1X,G10.3)))",
-     11, 0, 11},
-    {"(1X,I3,2X,1P,G13.6,8(1X,G13.6))", "(1X,I3,2X,1P,G13.6,8(1X,G13.6),:/(5X,9(1X,G13.6)))", 9,
-     0, 14},
+    {"(1X,I3,2X,1P,G10.3,10(1X,G10.3))", "(1X,I3,2X,1P,G10.3,10(1X,G10.3),:/(5X,11(1X,G10.3)))", 11,
+     0, 11},
+    {"(1X,I3,2X,1P,G13.6,8(1X,G13.6))", "(1X,I3,2X,1P,G13.6,8(1X,G13.6),:/(5X,9(1X,G13.6)))", 9, 0,
+     14},
     {"(1X,I3,1X,15(1X,F7.1))", "(1X,I3,1X,15(1X,F7.1),:/(5X,15(1X,F7.1)))", 15, 3, 8},
     {"(1X,I3,1X,15(1X,F7.2))", "(1X,I3,1X,15(1X,F7.2),:/(5X,15(1X,F7.2)))", 15, 3, 8},
     {"(1X,I3,1X,15(1X,F7.3))", "(1X,I3,1X,15(1X,F7.3),:/(5X,15(1X,F7.3)))", 15, 3, 8},
@@ -33,8 +33,8 @@ constexpr std::array<PrintCode, 18> kRealCodes{{
     {"(1X,I3,1X,20(1X,F5.2))", "(1X,I3,1X,20(1X,F5.2),:/(5X,20(1X,F5.2)))", 20, 3, 6},
     {"(1X,I3,1X,20(1X,F5.3))", "(1X,I3,1X,20(1X,F5.3),:/(5X,20(1X,F5.3)))", 20, 3, 6},
     {"(1X,I3,1X,20(1X,F5.4))", "(1X,I3,1X,20(1X,F5.4),:/(5X,20(1X,F5.4)))", 20, 3, 6},
-    {"(1X,I3,2X,1P,G11.4,9(1X,G11.4))", "(1X,I3,2X,1P,G11.4,9(1X,G11.4),:/(5X,10(1X,G11.4)))",
-     10, 0, 12},
+    {"(1X,I3,2X,1P,G11.4,9(1X,G11.4))", "(1X,I3,2X,1P,G11.4,9(1X,G11.4),:/(5X,10(1X,G11.4)))", 10,
+     0, 12},
     {"(1X,I3,1X,10(1X,F6.0))", "(1X,I3,1X,10(1X,F6.0),:/(5X,10(1X,F6.0)))", 10, 3, 7},
     {"(1X,I3,1X,10(1X,F6.1))", "(1X,I3,1X,10(1X,F6.1),:/(5X,10(1X,F6.1)))", 10, 3, 7},
     {"(1X,I3,1X,10(1X,F6.2))", "(1X,I3,1X,10(1X,F6.2),:/(5X,10(1X,F6.2)))", 10, 3, 7},
@@ -104,7 +104,8 @@ int digitCount(int c) {
 // last three digits are drawn, so the header keeps the spacing of its columns.
 void drawColumnNumber(char* line, int p, int c, int width) {
   const int shown = std::min(digitCount(c), std::max(3, width - 1));
-  for (int k = 0; k < shown && p - k >= 1; ++k, c /= 10) line[p - k - 1] = static_cast<char>('0' + c % 10);
+  for (int k = 0; k < shown && p - k >= 1; ++k, c /= 10)
+    line[p - k - 1] = static_cast<char>('0' + c % 10);
 }
 
 void writeTitle(UnitFile& out, std::string_view label, int stepIndex, int periodIndex, int layer) {
@@ -138,8 +139,7 @@ std::span<const T> rowValues(std::span<const T> values, int numCols, int row, in
 
 }  // namespace
 
-void printColumnHeader(UnitFile& out, int firstCol, int lastCol, int lead, int perLine,
-                       int width) {
+void printColumnHeader(UnitFile& out, int firstCol, int lastCol, int lead, int perLine, int width) {
   writeLayout(out, "(1X)");
   const int columns = std::max(0, lastCol - firstCol + 1);
   const int n = std::min(columns, perLine);

@@ -55,15 +55,14 @@ UnitFile& valueFile(const ArrayInput& in, const ArrayControl& c, std::string_vie
 
 std::string rowContext(std::string_view title, int layer, int row, int rows) {
   if (rows <= 1) return formatMessage("(1X,'ERROR READING ',A,':')", describeArray(title, layer));
-  return formatMessage("(1X,'ERROR READING ',A,I5,' OF ',A,':')",
-                       layer < 0 ? "LAYER" : "ROW", row, describeArray(title, layer));
+  return formatMessage("(1X,'ERROR READING ',A,I5,' OF ',A,':')", layer < 0 ? "LAYER" : "ROW", row,
+                       describeArray(title, layer));
 }
 
 // Reads `rows` rows of `cols` values, each row by one read that starts on a new line.
 template <class T>
 void readFormattedRows(const ArrayInput& in, const ArrayControl& c, UnitFile& file,
-                       std::span<T> values, int rows, int cols, std::string_view title,
-                       int layer) {
+                       std::span<T> values, int rows, int cols, std::string_view title, int layer) {
   const Layout* layout = nullptr;
   if (!c.isFree()) {
     try {
@@ -140,8 +139,8 @@ void writeFormattedHeading(UnitFile& list, std::string_view title, int layer,
                 "(1X///11X,A,' FOR CROSS SECTION'/1X,'READING ON UNIT',I4,' WITH FORMAT: ',A)",
                 title, c.locator, c.readFormat);
   } else {
-    writeLayout(list, "(1X///11X,A/1X,'READING ON UNIT',I4,' WITH FORMAT: ',A20)", title,
-                c.locator, c.readFormat);
+    writeLayout(list, "(1X///11X,A/1X,'READING ON UNIT',I4,' WITH FORMAT: ',A20)", title, c.locator,
+                c.readFormat);
   }
 }
 
@@ -162,8 +161,8 @@ void writeBinaryHeading(UnitFile& list, std::string_view title, int layer, int u
   }
 }
 
-void echo(UnitFile& list, std::span<const float> values, std::string_view title, int rows,
-          int cols, int printCode) {
+void echo(UnitFile& list, std::span<const float> values, std::string_view title, int rows, int cols,
+          int printCode) {
   printRealArrayWrap(list, values, title, 0, 0, cols, rows, 0, printCode);
 }
 
@@ -193,8 +192,8 @@ void checkSize(std::span<T> values, std::size_t n, std::string_view title) {
 }
 
 template <class T>
-void readArray2D(const ArrayInput& in, std::span<T> all, std::string_view title, int rows,
-                 int cols, int layer) {
+void readArray2D(const ArrayInput& in, std::span<T> all, std::string_view title, int rows, int cols,
+                 int layer) {
   constexpr bool real = std::is_same_v<T, float>;
   const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   checkSize(all, n, title);

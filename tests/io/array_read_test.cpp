@@ -141,29 +141,37 @@ TEST_F(ArrayReading, RealLayerFromEveryKindOfControlRecord) {
   const std::vector<RealCase> cases = {
       {"constant", "CONSTANT 1.25\n", {1.25f, 1.25f, 1.25f, 1.25f, 1.25f, 1.25f}},
       {"free, doubled", "INTERNAL 2.0 (FREE) -1\n1 2 3\n4 5 6\n", {2, 4, 6, 8, 10, 12}},
-      {"multiplier 0 leaves the values", "INTERNAL 0 (FREE) -1\n1 2 3\n4 5 6\n",
+      {"multiplier 0 leaves the values",
+       "INTERNAL 0 (FREE) -1\n1 2 3\n4 5 6\n",
        {1, 2, 3, 4, 5, 6}},
       {"keywords and format folded", "internal 1.0 (free) -1\n1 2 3\n4 5 6\n", {1, 2, 3, 4, 5, 6}},
-      {"each row starts a new line", "INTERNAL 1.0 (FREE) -1\n1 2 3 99\n4\n5,6\n",
+      {"each row starts a new line",
+       "INTERNAL 1.0 (FREE) -1\n1 2 3 99\n4\n5,6\n",
        {1, 2, 3, 4, 5, 6}},
-      {"user format, implied decimals", "INTERNAL 1.0 (3F4.1) -1\n  15 2.5  35\n  45  55 6.5\n",
+      {"user format, implied decimals",
+       "INTERNAL 1.0 (3F4.1) -1\n  15 2.5  35\n  45  55 6.5\n",
        {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f}},
-      {"format shorter than a row", "INTERNAL 10.0 (2F4.0) -1\n   1   2\n   3\n   4   5\n   6\n",
+      {"format shorter than a row",
+       "INTERNAL 10.0 (2F4.0) -1\n   1   2\n   3\n   4   5\n   6\n",
        {10, 20, 30, 40, 50, 60}},
-      {"quoted format with blanks", "INTERNAL 1.0 '(3 F4.1)' -1\n  15  25  35\n  45  55  65\n",
+      {"quoted format with blanks",
+       "INTERNAL 1.0 '(3 F4.1)' -1\n  15  25  35\n  45  55  65\n",
        {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f}},
       {"external unit", "EXTERNAL 30 0.5 (FREE) -1\n", {4.5f, 4, 3.5f, 3, 2.5f, 2}},
       {"open/close file", "OPEN/CLOSE @open.dat 2.0 (FREE) -1\n", {3, 5, 7, 9, 11, 13}},
       {"binary on an external unit", "EXTERNAL 31 1.0 (BINARY) -1\n", {1, 2, 3, 4, 5, 6}},
       {"binary open/close", "OPEN/CLOSE @layer.bin 3.0 (BINARY) -1\n", {3, 6, 9, 12, 15, 18}},
       {"fixed-form constant", "         0       3.5\n", {3.5f, 3.5f, 3.5f, 3.5f, 3.5f, 3.5f}},
-      {"fixed-form same unit", "         5       1.0(3F4.0)                   -1\n   1   2   3\n"
-                               "   4   5   6\n",
+      {"fixed-form same unit",
+       "         5       1.0(3F4.0)                   -1\n   1   2   3\n"
+       "   4   5   6\n",
        {1, 2, 3, 4, 5, 6}},
-      {"fixed-form free values", "        30        1.(FREE)                    -1\n",
+      {"fixed-form free values",
+       "        30        1.(FREE)                    -1\n",
        {9, 8, 7, 6, 5, 4}},
       {"fixed-form binary",
-       "       -31       0.5                            -1\n", {0.5f, 1, 1.5f, 2, 2.5f, 3}},
+       "       -31       0.5                            -1\n",
+       {0.5f, 1, 1.5f, 2, 2.5f, 3}},
   };
   for (const RealCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,15 +199,17 @@ TEST_F(ArrayReading, IntegerLayerFromEveryKindOfControlRecord) {
   const std::vector<IntCase> cases = {
       {"constant", "CONSTANT 3\n", {3, 3, 3, 3, 3, 3}},
       {"free, tripled", "INTERNAL 3 (FREE) -1\n1 0 -1\n2 2 0\n", {3, 0, -3, 6, 6, 0}},
-      {"multiplier 0 leaves the values", "INTERNAL 0 (FREE) -1\n1 0 -1\n2 2 0\n",
+      {"multiplier 0 leaves the values",
+       "INTERNAL 0 (FREE) -1\n1 0 -1\n2 2 0\n",
        {1, 0, -1, 2, 2, 0}},
       {"user format", "INTERNAL 1 (3I2) -1\n 1 0-1\n 2 2 0\n", {1, 0, -1, 2, 2, 0}},
       {"external", "EXTERNAL 30 -1 (FREE) -1\n", {-1, 0, 1, -1, -1, 0}},
       {"binary", "EXTERNAL 31 1 (BINARY) -1\n", {1, 1, 0, -1, 1, 1}},
       {"binary open/close", "OPEN/CLOSE @ibound.bin 2 (BINARY) -1\n", {2, 2, 0, -2, 2, 2}},
       {"fixed-form constant", "         0        -1\n", {-1, -1, -1, -1, -1, -1}},
-      {"fixed-form formatted", "         5         2(3I3)                     -1\n  1  2  3\n"
-                               "  4  5  6\n",
+      {"fixed-form formatted",
+       "         5         2(3I3)                     -1\n  1  2  3\n"
+       "  4  5  6\n",
        {2, 4, 6, 8, 10, 12}},
       {"fixed-form binary", "       -31         1\n", {1, 1, 0, -1, 1, 1}},
   };
@@ -220,7 +230,8 @@ TEST_F(ArrayReading, VectorFromEveryKindOfControlRecord) {
   const std::vector<RealCase> cases = {
       {"constant", "CONSTANT 50\n", {50, 50, 50, 50, 50}},
       {"one read over several lines", "INTERNAL 1.0 (FREE) -1\n1 2\n3 4 5\n", {1, 2, 3, 4, 5}},
-      {"user format with reversion", "INTERNAL 2.0 (2F5.0) -1\n    1    2\n    3    4\n    5\n",
+      {"user format with reversion",
+       "INTERNAL 2.0 (2F5.0) -1\n    1    2\n    3    4\n    5\n",
        {2, 4, 6, 8, 10}},
       {"open/close", "OPEN/CLOSE @delr.dat 0.01 (FREE) -1\n", {1, 2, 3, 4, 5}},
       {"fixed-form constant", "         0      25.0\n", {25, 25, 25, 25, 25}},
@@ -269,17 +280,20 @@ TEST_F(ArrayReading, HeadingsNameTheSourceOfEveryArray) {
       {"integer constant, cross section", true, -1, "CONSTANT 1\n",
        " \n " + bound + " =              1\n"},
       {"formatted, layer", false, 2, "INTERNAL 1.0 (FREE) -1\n1 2\n3 4\n",
-       " \n\n\n           " + head + " FOR LAYER   2\n"
-       " READING ON UNIT   5 WITH FORMAT: (FREE)              \n"},
+       " \n\n\n           " + head +
+           " FOR LAYER   2\n"
+           " READING ON UNIT   5 WITH FORMAT: (FREE)              \n"},
       {"formatted, no layer", false, 0, "INTERNAL 1.0 (2F4.0) -1\n   1   2\n   3   4\n",
        " \n\n\n           " + head + "\n READING ON UNIT   5 WITH FORMAT: (2F4.0)             \n"},
       {"formatted, cross section", true, -1, "INTERNAL 1 (FREE) -1\n1 2\n3 4\n",
-       " \n\n\n           " + bound + " FOR CROSS SECTION\n"
-       " READING ON UNIT   5 WITH FORMAT: (FREE)              \n"},
+       " \n\n\n           " + bound +
+           " FOR CROSS SECTION\n"
+           " READING ON UNIT   5 WITH FORMAT: (FREE)              \n"},
       {"fixed-form format as written", false, 1,
        "         5        1.(2f4.0)                   -1\n   1   2\n   3   4\n",
-       " \n\n\n           " + head + " FOR LAYER   1\n"
-       " READING ON UNIT   5 WITH FORMAT: (2f4.0)             \n"},
+       " \n\n\n           " + head +
+           " FOR LAYER   1\n"
+           " READING ON UNIT   5 WITH FORMAT: (2f4.0)             \n"},
       {"binary real, layer", false, 4, "EXTERNAL 31 1.0 (BINARY) -1\n",
        " \n\n\n           " + head + " FOR LAYER   4\n READING BINARY ON UNIT  31\n"},
       {"binary real, no layer", false, 0, "EXTERNAL 31 1.0 (BINARY) -1\n",
@@ -310,30 +324,30 @@ TEST_F(ArrayReading, HeadingsNameTheSourceOfEveryArray) {
 }
 
 TEST_F(ArrayReading, EchoesWithThePrintCode) {
-  const std::string heading =
-      " \n\n\n           " + std::string(kHead) + " FOR LAYER   1\n"
-      " READING ON UNIT   5 WITH FORMAT: (FREE)              \n";
+  const std::string heading = " \n\n\n           " + std::string(kHead) +
+                              " FOR LAYER   1\n"
+                              " READING ON UNIT   5 WITH FORMAT: (FREE)              \n";
   // A real layer is echoed untitled in the wrap form, with its multiplier applied.
   start("INTERNAL 2.0 (FREE) 3\n0.5 1 1.5\n2 2.5 3\n");
   std::vector<float> values(6);
   readRealArray2D(in(), values, kHead, 2, 3, 1);
-  EXPECT_EQ(listing(), trimLines(heading +
-                           " \n"
-                           "           1       2       3\n"
-                           " ...........................\n"
-                           "   1      1.0     2.0     3.0\n"
-                           "   2      4.0     5.0     6.0\n"));
+  EXPECT_EQ(listing(), trimLines(heading + " \n"
+                                           "           1       2       3\n"
+                                           " ...........................\n"
+                                           "   1      1.0     2.0     3.0\n"
+                                           "   2      4.0     5.0     6.0\n"));
 
   // A missing print code reads as 0, which for integers is code 6.
   start("INTERNAL 1 (FREE)\n1 0 -1\n");
   std::vector<std::int32_t> ints(3);
   readIntArray2D(in(), ints, kBound, 1, 3, 1);
-  EXPECT_EQ(listing(), trimLines(" \n\n\n           " + std::string(kBound) + " FOR LAYER   1\n"
-                       " READING ON UNIT   5 WITH FORMAT: (FREE)              \n"
-                       " \n"
-                       "                1           2           3\n"
-                       " ........................................\n"
-                       "   1            1           0          -1\n"));
+  EXPECT_EQ(listing(), trimLines(" \n\n\n           " + std::string(kBound) +
+                                 " FOR LAYER   1\n"
+                                 " READING ON UNIT   5 WITH FORMAT: (FREE)              \n"
+                                 " \n"
+                                 "                1           2           3\n"
+                                 " ........................................\n"
+                                 "   1            1           0          -1\n"));
 }
 
 TEST_F(ArrayReading, VectorEchoTenOrFiveValuesALine) {
@@ -342,17 +356,19 @@ TEST_F(ArrayReading, VectorEchoTenOrFiveValuesALine) {
   start("INTERNAL 1.0 (FREE) 0\n1 2 3 4 5 6 7 8 9 10 11 12\n");
   std::vector<float> values(12);
   readRealArray1D(in(), values, kDelr, 12);
-  EXPECT_EQ(listing(), trimLines(heading +
-                           "   1.0000       2.0000       3.0000       4.0000       5.0000    "
-                           "   6.0000       7.0000       8.0000       9.0000       10.000    \n"
-                           "   11.000       12.000    \n"));
+  EXPECT_EQ(
+      listing(),
+      trimLines(heading + "   1.0000       2.0000       3.0000       4.0000       5.0000    "
+                          "   6.0000       7.0000       8.0000       9.0000       10.000    \n"
+                          "   11.000       12.000    \n"));
 
   start("INTERNAL 1.0 (FREE) 1\n1 2 3 4 5 6 7 0.05\n");
   values.assign(8, 0.0f);
   readRealArray1D(in(), values, kDelr, 8);
-  EXPECT_EQ(listing(), trimLines(heading +
-                           "   1.0000       2.0000       3.0000       4.0000       5.0000    \n"
-                           "   6.0000       7.0000      5.00000E-02\n"));
+  EXPECT_EQ(
+      listing(),
+      trimLines(heading + "   1.0000       2.0000       3.0000       4.0000       5.0000    \n"
+                          "   6.0000       7.0000      5.00000E-02\n"));
 }
 
 struct ErrorCase {
@@ -369,43 +385,90 @@ TEST_F(ArrayReading, BadInputStopsTheRunNamingTheArray) {
   saveLayer(path("short.bin"), {1, 2, 3}, 3, 1);
   writeText("bytes.bin", "plain text, not records\n");
   const std::vector<ErrorCase> cases = {
-      {"fixed form that does not fit", false, 2, "   abc    1.0\n",
+      {"fixed form that does not fit",
+       false,
+       2,
+       "   abc    1.0\n",
        {" \n ERROR READING ARRAY CONTROL RECORD FOR             INITIAL HEAD FOR LAYER   2:\n"
         "    abc    1.0\n",
         "LINE 1 OF UNIT 5", "abc"}},
-      {"fixed form, no layer", false, 0, "         1      x.5\n",
+      {"fixed form, no layer",
+       false,
+       0,
+       "         1      x.5\n",
        {" \n ERROR READING ARRAY CONTROL RECORD FOR             INITIAL HEAD:\n", "x.5"}},
-      {"free-form multiplier not a number", false, 2, "CONSTANT 1.0X\n",
+      {"free-form multiplier not a number",
+       false,
+       2,
+       "CONSTANT 1.0X\n",
        {"INITIAL HEAD FOR LAYER   2", "FILE UNIT   5 : ERROR CONVERTING \"1.0X\" TO A REAL NUMBER",
         "CONSTANT 1.0X"}},
-      {"integer multiplier", true, 1, "INTERNAL 1.5 (FREE) -1\n",
+      {"integer multiplier",
+       true,
+       1,
+       "INTERNAL 1.5 (FREE) -1\n",
        {"BOUNDARY ARRAY FOR LAYER   1", "ERROR CONVERTING \"1.5\" TO AN INTEGER"}},
-      {"print code not a number", false, 1, "INTERNAL 1.0 (FREE) none\n",
+      {"print code not a number",
+       false,
+       1,
+       "INTERNAL 1.0 (FREE) none\n",
        {"INITIAL HEAD FOR LAYER   1", "\"none\" TO AN INTEGER"}},
-      {"external unit not a number", false, 1, "EXTERNAL ten 1.0 (FREE) -1\n",
+      {"external unit not a number",
+       false,
+       1,
+       "EXTERNAL ten 1.0 (FREE) -1\n",
        {"INITIAL HEAD", "\"ten\" TO AN INTEGER"}},
-      {"read format not a layout", false, 3, "INTERNAL 1.0 (3Q4.1) -1\n 1 2 3\n",
+      {"read format not a layout",
+       false,
+       3,
+       "INTERNAL 1.0 (3Q4.1) -1\n 1 2 3\n",
        {"INITIAL HEAD FOR LAYER   3", "(3Q4.1)", "UNIT 5"}},
-      {"missing read format", false, 3, "INTERNAL 1.0\n",
-       {"INITIAL HEAD FOR LAYER   3", "UNIT 5"}},
-      {"value that does not fit the format", false, 1, "INTERNAL 1.0 (2F4.1) -1\n 1.5 2.5\n 3.5 x.5\n",
+      {"missing read format", false, 3, "INTERNAL 1.0\n", {"INITIAL HEAD FOR LAYER   3", "UNIT 5"}},
+      {"value that does not fit the format",
+       false,
+       1,
+       "INTERNAL 1.0 (2F4.1) -1\n 1.5 2.5\n 3.5 x.5\n",
        {"ROW    2 OF INITIAL HEAD FOR LAYER   1", "LINE 3 OF UNIT 5", "x.5"}},
-      {"free-form value that is not a number", true, 1, "INTERNAL 1 (FREE) -1\n1 0\n1 abc\n",
+      {"free-form value that is not a number",
+       true,
+       1,
+       "INTERNAL 1 (FREE) -1\n1 0\n1 abc\n",
        {"ROW    2 OF BOUNDARY ARRAY FOR LAYER   1", "UNIT 5", "abc"}},
-      {"end of file inside the array", false, 1, "INTERNAL 1.0 (FREE) -1\n1 2\n",
+      {"end of file inside the array",
+       false,
+       1,
+       "INTERNAL 1.0 (FREE) -1\n1 2\n",
        {"ROW    2 OF INITIAL HEAD FOR LAYER   1", "END OF FILE", "UNIT 5"}},
-      {"end of file inside a formatted row", false, -1, "INTERNAL 1.0 (1F4.0) -1\n   1\n",
+      {"end of file inside a formatted row",
+       false,
+       -1,
+       "INTERNAL 1.0 (1F4.0) -1\n   1\n",
        {"LAYER    1 OF INITIAL HEAD FOR CROSS SECTION", "END OF FILE", "UNIT 5"}},
-      {"no control record", false, 4, "",
+      {"no control record",
+       false,
+       4,
+       "",
        {"END OF FILE ON UNIT 5", "NO ARRAY CONTROL RECORD FOR INITIAL HEAD FOR LAYER   4"}},
-      {"open/close file missing", false, 1, "OPEN/CLOSE @missing.dat 1.0 (FREE) -1\n",
+      {"open/close file missing",
+       false,
+       1,
+       "OPEN/CLOSE @missing.dat 1.0 (FREE) -1\n",
        {"INITIAL HEAD FOR LAYER   1", "missing.dat DOES NOT EXIST", "LINE     1 OF UNIT 5",
         "OPEN/CLOSE"}},
-      {"unit no name-file entry opened", false, 1, "EXTERNAL 44 1.0 (FREE) -1\n",
+      {"unit no name-file entry opened",
+       false,
+       1,
+       "EXTERNAL 44 1.0 (FREE) -1\n",
        {"INITIAL HEAD FOR LAYER   1", "NO FILE IS OPEN ON UNIT  44", "EXTERNAL 44"}},
-      {"binary record shorter than the array", false, 1, "OPEN/CLOSE @short.bin 1.0 (BINARY) 0\n",
+      {"binary record shorter than the array",
+       false,
+       1,
+       "OPEN/CLOSE @short.bin 1.0 (BINARY) 0\n",
        {"INITIAL HEAD FOR LAYER   1", "BINARY", "UNIT 99", "12 BYTES", "16"}},
-      {"binary file that holds no records", true, 1, "OPEN/CLOSE @bytes.bin 1 (BINARY) 0\n",
+      {"binary file that holds no records",
+       true,
+       1,
+       "OPEN/CLOSE @bytes.bin 1 (BINARY) 0\n",
        {"BOUNDARY ARRAY FOR LAYER   1", "UNIT 99", "FIRST BYTE"}},
   };
   for (const ErrorCase& c : cases) {
@@ -424,8 +487,8 @@ TEST_F(ArrayReading, BadInputStopsTheRunNamingTheArray) {
       EXPECT_NE(s.unit, kNoMessage);
       EXPECT_NE(s.unit, kConsole);
       for (const std::string& m : c.mentions) {
-        EXPECT_NE(s.message.find(withPaths(m)), std::string::npos)
-            << "missing \"" << m << "\" in\n" << s.message;
+        EXPECT_NE(s.message.find(withPaths(m)), std::string::npos) << "missing \"" << m << "\" in\n"
+                                                                   << s.message;
       }
     }
   }
