@@ -338,7 +338,7 @@ const Layout& compileUserLayout(std::string_view text, const UnitFile& from) {
     return compileLayout(text);
   } catch (const LayoutError& e) {
     throw Stop(" INVALID FORMAT " + std::string(trimmed(text)) + " READ FROM " + from.describe() +
-                   " LINE " + std::to_string(from.lineNumber) + "\n " + e.reason,
+                   "\n " + e.reason,
                kListing);
   }
 }

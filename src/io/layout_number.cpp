@@ -238,7 +238,7 @@ bool writeNumber(char* field, int w, std::uint64_t n, int frac, int minInt, bool
   }
   char* p = field + w;
   p -= tailLen;
-  std::memcpy(p, tail, static_cast<std::size_t>(tailLen));
+  if (tailLen) std::memcpy(p, tail, static_cast<std::size_t>(tailLen));
   std::uint64_t rest = n;
   for (int i = 0; i < frac; ++i) {
     *--p = static_cast<char>('0' + rest % 10);

@@ -163,6 +163,25 @@ TEST(LayoutOutput, ItemOfTheWrongKindStopsNamingTheLayout) {
   }
 }
 
+TEST(LayoutOutput, WritesLinesToAUnitAndStopsOnAnInvalidProgramLayout) {
+  const std::string name = ::testing::TempDir() + "layout_output.lst";
+  {
+    UnitTable units;
+    UnitFile& f = units.open(6, name);
+    writeLayout(f, "('1',33X,'TITLE'/1X,I3)", 5);
+    writeLayout(f, "(1X)");
+  }
+  std::ifstream in(name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "1                                 TITLE\n   5\n \n");
+  try {
+    formatLayout("(1X,I5", 1);
+    ADD_FAILURE() << "an unclosed layout was accepted";
+  } catch (const Stop& s) {
+    EXPECT_NE(s.message.find("(1X,I5"), std::string::npos) << s.message;
+  }
+}
+
 TEST(LayoutCompile, RejectsTextsThatAreNotLayouts) {
   const char* const bad[] = {"(10G12.X)", "10F8.2", "(F8)", "(I5", "(I5)x", "(Q5)",
                              "(0I5)",     "(A0)",   "('abc)", "(I5,,I5)", "(FREE)", "(I)",
@@ -262,6 +281,26 @@ TEST_F(LayoutInput, ArraysContinueOverLinesBySlashesAndReversion) {
   EXPECT_EQ(first, 11);
   EXPECT_EQ(second, 22);
   EXPECT_EQ(f.lineNumber, 4);
+}
+
+TEST_F(LayoutInput, ReversionOnInputGoesToTheLastOuterGroup) {
+  UnitFile& f = fileWith("   1  9\n   2   3   4\n   5   6   7\n   8\n");
+  std::vector<int> v(8, -1);
+  readLayout(f, "(I4/(3I4))", std::span<int>(v));
+  EXPECT_EQ(v, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(f.lineNumber, 4);
+}
+
+TEST_F(LayoutInput, BlankModesAndScaleFactor) {
+  UnitFile& f = fileWith(" 1 2 \n 1 2 \n   125\n");
+  int a = 0, b = 0;
+  float x = 0;
+  readLayout(f, "(I5)", a);
+  readLayout(f, "(BZ,I5)", b);
+  readLayout(f, "(-1P,F6.0)", x);
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, 1020);
+  EXPECT_EQ(x, 1250.0f);
 }
 
 TEST_F(LayoutInput, ReadsFromALineAlreadyTaken) {
