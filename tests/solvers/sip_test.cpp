@@ -14,15 +14,8 @@ namespace aq {
 namespace {
 
 using testing::CellSystem;
-
-std::string stopText(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Stop& stop) {
-    return stop.message;
-  }
-  return "(no stop)";
-}
+using testing::singleCell;
+using testing::stopText;
 
 // Allocates and prepares the solver on a system that the test has filled.
 void prepare(CellSystem& s, Sip& sip, const std::string& record1, const std::string& record2) {
@@ -31,15 +24,6 @@ void prepare(CellSystem& s, Sip& sip, const std::string& record1, const std::str
   sipAllocate(s.sim, sip);
   s.createPool();
   sipReadPrepare(s.sim, sip);
-}
-
-// One active cell between two constant heads of 0, each joined by a conductance of 1: its
-// head solves -2h = RHS, so RHS = -0.5 gives 0.25 and every change is a binary fraction.
-void singleCell(CellSystem& s) {
-  s.ibound = {-1, 1, -1};
-  s.setRight(1, 1, 1, 1.0f);
-  s.setRight(2, 1, 1, 1.0f);
-  s.rhs[1] = -0.5f;
 }
 
 TEST(SipInput, ListsTheSettingsAndTheParametersFromTheSeed) {

@@ -17,6 +17,7 @@
 
 #include "driver/sim.h"
 #include "driver/slots.h"
+#include "io/stop.h"
 
 namespace aq::testing {
 
@@ -269,6 +270,25 @@ inline void buildAquifer(CellSystem& s, int nc, int nr, int nl, double pumping, 
       }
     }
   }
+}
+
+// One active cell between two constant heads of 0, each joined by a conductance of 1: its
+// head solves -2h = RHS, so RHS = -0.5 gives 0.25 and every change is a binary fraction.
+inline void singleCell(CellSystem& s) {
+  s.ibound = {-1, 1, -1};
+  s.setRight(1, 1, 1, 1.0f);
+  s.setRight(2, 1, 1, 1.0f);
+  s.rhs[1] = -0.5f;
+}
+
+// The message of the Stop that `run` ends with, or "(no stop)".
+inline std::string stopText(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const Stop& stop) {
+    return stop.message;
+  }
+  return "(no stop)";
 }
 
 }  // namespace aq::testing

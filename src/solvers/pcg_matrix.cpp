@@ -1,0 +1,400 @@
+#include "solvers/pcg_matrix.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "io/layout.h"
+#include "io/stop.h"
+
+namespace aq {
+
+namespace {
+
+// The six conductances of a cell and the indices of its neighbours. A neighbour outside the
+// grid has conductance 0 and the cell's own index, so a term C * x(m) simply adds 0.
+struct Stencil {
+  float cu, cb, cl, cr, cf, cd;
+  std::size_t u, b, l, r, f, d;
+};
+
+// Calls op(n, stencil) for every cell in grid order. Once the conductances across the last
+// column and the last row are zero, a row and a column neighbour may be taken from the next
+// or previous row or layer (the conductance toward it is 0); only the layer neighbours and
+// the two ends of the grid need their own treatment.
+template <bool Above, bool Below, class Op>
+void stencilSpan(const CellEquations& eq, std::size_t n0, std::size_t n1, Op& op) {
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  const float* right = eq.condRight;
+  const float* front = eq.condFront;
+  const float* lower = eq.condLower;
+  for (std::size_t n = n0; n < n1; ++n) {
+    op(n, Stencil{Above ? lower[n - ls] : 0.0f, front[n - nc], right[n - 1], right[n], front[n],
+                  Below ? lower[n] : 0.0f, Above ? n - ls : n, n - nc, n - 1, n + 1, n + nc,
+                  Below ? n + ls : n});
+  }
+}
+
+template <class Op>
+void stencilRowChecked(const CellEquations& eq, int k, int i, Op& op) {
+  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
+  const std::size_t ls = eq.layerCells;
+  const std::size_t first = k * ls + static_cast<std::size_t>(i) * nc;
+  for (int j = 0; j < nc; ++j) {
+    const std::size_t n = first + j;
+    Stencil s{0, 0, 0, 0, 0, 0, n, n, n, n, n, n};
+    if (k > 0) s.cu = eq.condLower[n - ls], s.u = n - ls;
+    if (i > 0) s.cb = eq.condFront[n - nc], s.b = n - nc;
+    if (j > 0) s.cl = eq.condRight[n - 1], s.l = n - 1;
+    if (j < nc - 1) s.cr = eq.condRight[n], s.r = n + 1;
+    if (i < nr - 1) s.cf = eq.condFront[n], s.f = n + nc;
+    if (k < nl - 1) s.cd = eq.condLower[n], s.d = n + ls;
+    op(n, s);
+  }
+}
+
+template <class Op>
+void forEachStencil(const CellEquations& eq, Op&& op) {
+  const int nl = eq.numLayers, nr = eq.numRows;
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  for (int k = 0; k < nl; ++k) {
+    std::size_t a = k * ls, b = a + ls;
+    const bool firstRowChecked = k == 0;
+    const bool lastRowChecked = k == nl - 1 && !(k == 0 && nr == 1);
+    if (firstRowChecked) {
+      stencilRowChecked(eq, k, 0, op);
+      a += nc;
+    }
+    if (lastRowChecked) b -= nc;
+    if (a < b) {
+      const bool above = k > 0, below = k < nl - 1;
+      if (above && below) stencilSpan<true, true>(eq, a, b, op);
+      else if (above) stencilSpan<true, false>(eq, a, b, op);
+      else if (below) stencilSpan<false, true>(eq, a, b, op);
+      else stencilSpan<false, false>(eq, a, b, op);
+    }
+    if (lastRowChecked) stencilRowChecked(eq, k, nr - 1, op);
+  }
+}
+
+// The conductances of a cell, 0 toward a neighbour outside the grid, for the loops that must
+// follow the grid exactly (the set-up before the edge conductances are cleared).
+Stencil checkedStencil(const CellEquations& eq, int k, int i, int j, std::size_t n) {
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  Stencil s{0, 0, 0, 0, 0, 0, n, n, n, n, n, n};
+  if (k > 0) s.cu = eq.condLower[n - ls], s.u = n - ls;
+  if (i > 0) s.cb = eq.condFront[n - nc], s.b = n - nc;
+  if (j > 0) s.cl = eq.condRight[n - 1], s.l = n - 1;
+  if (j < eq.numCols - 1) s.cr = eq.condRight[n], s.r = n + 1;
+  if (i < eq.numRows - 1) s.cf = eq.condFront[n], s.f = n + nc;
+  if (k < eq.numLayers - 1) s.cd = eq.condLower[n], s.d = n + ls;
+  return s;
+}
+
+[[noreturn]] void stopNotScalable(const CellEquations& eq, std::size_t n) {
+  const GridCell c = eq.cellOf(n);
+  throw Stop(formatMessage("(1X/1X,'DIAGONAL OF THE CELL EQUATION IS NOT NEGATIVE AT LAYER',I3,"
+                           "',  ROW',I4,',  COLUMN',I4/1X,'THE MATRIX CANNOT BE SCALED FOR',"
+                           "' POLYNOMIAL PRECONDITIONING.  CHECK INPUT FILES.  STOP EXECUTION')",
+                           c.layer, c.row, c.col),
+             kListing);
+}
+
+void clearInactiveFaces(const CellEquations& eq) {
+  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
+  const std::size_t ls = eq.layerCells;
+  std::size_t n = 0;
+  for (int k = 0; k < nl; ++k) {
+    for (int i = 0; i < nr; ++i) {
+      for (int j = 0; j < nc; ++j, ++n) {
+        if (eq.ibound[n] != 0) continue;
+        eq.condRight[n] = 0.0f;
+        if (j > 0) eq.condRight[n - 1] = 0.0f;
+        eq.condFront[n] = 0.0f;
+        if (i > 0) eq.condFront[n - nc] = 0.0f;
+        if (k < nl - 1) eq.condLower[n] = 0.0f;
+        if (k > 0) eq.condLower[n - ls] = 0.0f;
+        eq.hcof[n] = 0.0f;
+        eq.rhs[n] = 0.0f;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void pcgPrepareSystem(const CellEquations& eq, bool scaled) {
+  // Inactive cells drop out first, so that no neighbour's residual takes a flow from them.
+  clearInactiveFaces(eq);
+  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
+  const double* h = eq.head;
+  std::size_t n = 0;
+  for (int k = 0; k < nl; ++k) {
+    for (int i = 0; i < nr; ++i) {
+      for (int j = 0; j < nc; ++j, ++n) {
+        if (eq.ibound[n] == 0) continue;
+        if (i == nr - 1) eq.condFront[n] = 0.0f;
+        if (j == nc - 1) eq.condRight[n] = 0.0f;
+        const Stencil s = checkedStencil(eq, k, i, j, n);
+        const double cu = s.cu, cb = s.cb, cl = s.cl, cr = s.cr, cf = s.cf, cd = s.cd;
+        const double sum = cu + cb + cl + cr + cf + cd;
+        if (sum == 0.0) {
+          eq.ibound[n] = 0;
+          eq.hcof[n] = 0.0f;
+          eq.rhs[n] = 0.0f;
+          continue;
+        }
+        const double hn = h[n];
+        const double r = static_cast<double>(eq.rhs[n]) - (h[s.u] - hn) * cu - (h[s.b] - hn) * cb -
+                         (h[s.l] - hn) * cl - static_cast<double>(eq.hcof[n]) * hn -
+                         (h[s.r] - hn) * cr - (h[s.f] - hn) * cf - (h[s.d] - hn) * cd;
+        eq.rhs[n] = static_cast<float>(r);
+        if (scaled) {
+          eq.hcof[n] = static_cast<float>(static_cast<double>(eq.hcof[n]) - sum);
+          if (!(eq.hcof[n] < 0.0f)) stopNotScalable(eq, n);
+        }
+        if (eq.ibound[n] < 0) eq.rhs[n] = 0.0f;
+      }
+    }
+  }
+}
+
+void pcgScale(const CellEquations& eq) {
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  const std::size_t lowerEnd = eq.numCells - ls;  // cells above the bottom layer
+  for (std::size_t n = 0; n < eq.numCells; ++n) {
+    if (eq.ibound[n] == 0) continue;
+    const float s = std::sqrt(-eq.hcof[n]);
+    if (eq.condFront[n] > 0.0f && n + nc < eq.numCells) {
+      eq.condFront[n] = eq.condFront[n] / (std::sqrt(-eq.hcof[n + nc]) * s);
+    }
+    if (eq.condRight[n] > 0.0f) eq.condRight[n] = eq.condRight[n] / (std::sqrt(-eq.hcof[n + 1]) * s);
+    if (n < lowerEnd && eq.condLower[n] > 0.0f) {
+      eq.condLower[n] = eq.condLower[n] / (std::sqrt(-eq.hcof[n + ls]) * s);
+    }
+    // A constant head takes no part in the scaled system; leaving it unscaled keeps it exact.
+    if (eq.ibound[n] > 0) eq.head[n] = s * eq.head[n];
+    eq.rhs[n] = eq.rhs[n] / s;
+  }
+}
+
+void pcgUnscale(const CellEquations& eq) {
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  const std::size_t lowerEnd = eq.numCells - ls;
+  for (std::size_t n = 0; n < eq.numCells; ++n) {
+    if (eq.ibound[n] == 0) continue;
+    const float s = std::sqrt(-eq.hcof[n]);
+    if (eq.condFront[n] > 0.0f && n + nc < eq.numCells) {
+      eq.condFront[n] = eq.condFront[n] * (std::sqrt(-eq.hcof[n + nc]) * s);
+    }
+    if (eq.condRight[n] > 0.0f && n + 1 < eq.numCells) {
+      eq.condRight[n] = eq.condRight[n] * (std::sqrt(-eq.hcof[n + 1]) * s);
+    }
+    if (n < lowerEnd && eq.condLower[n] > 0.0f) {
+      eq.condLower[n] = eq.condLower[n] * (std::sqrt(-eq.hcof[n + ls]) * s);
+    }
+    if (eq.ibound[n] > 0) eq.head[n] = eq.head[n] / s;
+  }
+}
+
+float pcgPolyBound(const CellEquations& eq) {
+  float bound = 0.0f;
+  forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
+    if (eq.ibound[n] <= 0) return;
+    const float sum = std::fabs(s.cu) + std::fabs(s.cb) + std::fabs(s.cl) + 1.0f + std::fabs(s.cr) +
+                      std::fabs(s.cf) + std::fabs(s.cd);
+    if (sum > bound) bound = sum;
+  });
+  return bound;
+}
+
+namespace {
+// y := c r + A x over active cells of the scaled system (diagonal -1), 0 elsewhere. Constant
+// heads hold x = 0, so they drop out of their neighbours' sums.
+void scaledOperator(const CellEquations& eq, float c, const float* r, const float* x, float* y) {
+  const std::int32_t* ib = eq.ibound;
+  forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
+    const float v = c * r[n] + s.cu * x[s.u] + s.cb * x[s.b] + s.cl * x[s.l] - x[n] +
+                    s.cr * x[s.r] + s.cf * x[s.f] + s.cd * x[s.d];
+    y[n] = ib[n] > 0 ? v : 0.0f;
+  });
+}
+}  // namespace
+
+void pcgPolyPrecondition(const CellEquations& eq, const PcgVectors& v, const float coef[3]) {
+  const float* r = eq.rhs;
+  for (std::size_t n = 0; n < eq.numCells; ++n) v.work[n] = r[n];
+  scaledOperator(eq, coef[0], r, v.work, v.precond);
+  scaledOperator(eq, coef[1], r, v.precond, v.work);
+  scaledOperator(eq, coef[2], r, v.work, v.precond);
+}
+
+namespace {
+
+[[noreturn]] void stopNotDominant() {
+  throw Stop(formatMessage("(' MATRIX IS SEVERELY NON-DAGONALLY DOMINANT.  CHECK INPUT',"
+                           "' FILES.  STOP EXECUTION')"),
+             kListing);
+}
+
+// One forward pass; with `factor`, the diagonal of each cell right after its substitution.
+// Returns false when the factor changed sign (the pass must start again).
+bool forwardOnce(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool factor) {
+  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
+  const std::size_t ls = eq.layerCells;
+  const float* r = eq.rhs;
+  float* w = v.work;
+  float* dg = v.chol;
+  const bool modified = pkg.precondType == 1;
+  const double relax = pkg.relaxFactor;
+  const double shift = 1.0 + pkg.diagShift;
+  std::size_t n = 0;
+  for (int k = 0; k < nl; ++k) {
+    const bool bottom = k == nl - 1;
+    for (int i = 0; i < nr; ++i) {
+      for (int j = 0; j < nc; ++j, ++n) {
+        if (eq.ibound[n] <= 0) continue;
+        const float cl = j > 0 ? eq.condRight[n - 1] : 0.0f;
+        const float cb = i > 0 ? eq.condFront[n - nc] : 0.0f;
+        const float cu = k > 0 ? eq.condLower[n - ls] : 0.0f;
+        const bool useL = j > 0 && dg[n - 1] != 0.0f;
+        const bool useB = i > 0 && dg[n - nc] != 0.0f;
+        const bool useU = k > 0 && dg[n - ls] != 0.0f;
+        float x = r[n];
+        if (useL) x -= cl * w[n - 1] / dg[n - 1];
+        if (useB) x -= cb * w[n - nc] / dg[n - nc];
+        if (useU) x -= cu * w[n - ls] / dg[n - ls];
+        w[n] = x;
+        if (!factor) continue;
+        const double cr = j < nc - 1 ? eq.condRight[n] : 0.0f;
+        const double cf = i < nr - 1 ? eq.condFront[n] : 0.0f;
+        const double cd = !bottom ? eq.condLower[n] : 0.0f;
+        const double diag = static_cast<double>(eq.hcof[n]) -
+                            (static_cast<double>(cu) + cb + cl + cr + cf + cd);
+        double sqL = 0, sqB = 0, sqU = 0, modL = 0, modB = 0, modU = 0;
+        if (useL) {
+          const double d = dg[n - 1];
+          sqL = static_cast<double>(cl) * cl / d;
+          if (modified) {
+            const double lowerL = bottom ? 0.0 : eq.condLower[n - 1];
+            modL = cl * (static_cast<double>(eq.condFront[n - 1]) + lowerL) / d;
+          }
+        }
+        if (useB) {
+          const double d = dg[n - nc];
+          sqB = static_cast<double>(cb) * cb / d;
+          if (modified) {
+            const double lowerB = bottom ? 0.0 : eq.condLower[n - nc];
+            modB = cb * (static_cast<double>(eq.condRight[n - nc]) + lowerB) / d;
+          }
+        }
+        if (useU) {
+          const double d = dg[n - ls];
+          sqU = static_cast<double>(cu) * cu / d;
+          if (modified) {
+            modU = cu * (static_cast<double>(eq.condRight[n - ls]) + eq.condFront[n - ls]) / d;
+          }
+        }
+        const float value =
+            static_cast<float>(diag * shift - sqL - sqB - sqU - relax * (modL + modB + modU));
+        dg[n] = value;
+        if (pkg.firstCholDiag == 0.0f && value != 0.0f) pkg.firstCholDiag = value;
+        if (static_cast<double>(pkg.firstCholDiag) * value <= 0.0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void pcgCholeskyForward(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool factor) {
+  while (!forwardOnce(eq, v, pkg, factor)) {
+    // The factor changed sign: raise the diagonal a little and build it again.
+    pkg.diagShift = 1.5 * pkg.diagShift + 0.001;
+    if (pkg.diagShift > 0.5) stopNotDominant();
+  }
+}
+
+void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v) {
+  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
+  const std::size_t ls = eq.layerCells;
+  const float* w = v.work;
+  const float* dg = v.chol;
+  float* z = v.precond;
+  std::size_t n = eq.numCells;
+  for (int k = nl - 1; k >= 0; --k) {
+    for (int i = nr - 1; i >= 0; --i) {
+      for (int j = nc - 1; j >= 0; --j) {
+        --n;
+        if (eq.ibound[n] <= 0) continue;
+        const float g = 1.0f / dg[n];
+        float x = g * w[n];
+        if (j < nc - 1) x -= z[n + 1] * eq.condRight[n] * g;
+        if (i < nr - 1) x -= z[n + nc] * eq.condFront[n] * g;
+        if (k < nl - 1) x -= z[n + ls] * eq.condLower[n] * g;
+        z[n] = x;
+      }
+    }
+  }
+}
+
+double pcgActiveDot(const CellEquations& eq, const float* a, const float* b) {
+  double sum = 0.0;
+  for (std::size_t n = 0; n < eq.numCells; ++n) {
+    if (eq.ibound[n] > 0) sum += static_cast<double>(a[n]) * b[n];
+  }
+  return sum;
+}
+
+void pcgNewDirection(const CellEquations& eq, const PcgVectors& v, bool first, double beta) {
+  const std::size_t count = eq.numCells;
+  if (first) {
+    for (std::size_t n = 0; n < count; ++n) v.direction[n] = v.precond[n];
+    return;
+  }
+  for (std::size_t n = 0; n < count; ++n) {
+    v.direction[n] = static_cast<float>(v.precond[n] + beta * v.direction[n]);
+  }
+}
+
+double pcgProduct(const CellEquations& eq, const PcgVectors& v, bool scaled) {
+  const std::int32_t* ib = eq.ibound;
+  const float* p = v.direction;
+  float* w = v.work;
+  if (scaled) {
+    forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
+      const float y = s.cu * p[s.u] + s.cb * p[s.b] + s.cl * p[s.l] - p[n] + s.cr * p[s.r] +
+                      s.cf * p[s.f] + s.cd * p[s.d];
+      w[n] = ib[n] > 0 ? y : 0.0f;
+    });
+  } else {
+    const float* hcof = eq.hcof;
+    forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
+      const float pn = p[n];
+      const float y = s.cu * (p[s.u] - pn) + s.cb * (p[s.b] - pn) + s.cl * (p[s.l] - pn) +
+                      hcof[n] * pn + s.cr * (p[s.r] - pn) + s.cf * (p[s.f] - pn) +
+                      s.cd * (p[s.d] - pn);
+      w[n] = ib[n] > 0 ? y : 0.0f;
+    });
+  }
+  return pcgActiveDot(eq, p, w);
+}
+
+PcgUpdate pcgUpdate(const CellEquations& eq, const PcgVectors& v, double alpha, double damp) {
+  PcgUpdate u;
+  double* h = eq.head;
+  float* r = eq.rhs;
+  for (std::size_t n = 0; n < eq.numCells; ++n) {
+    if (eq.ibound[n] <= 0) continue;
+    const double dh = alpha * v.direction[n];
+    const double dr = -alpha * v.work[n];
+    h[n] += damp * dh;
+    r[n] = static_cast<float>(r[n] + damp * dr);
+    u.head.offer(dh, n);
+    u.residual.offer(r[n], n);
+    u.poison += h[n] * 0.0 + r[n] * 0.0;
+  }
+  return u;
+}
+
+}  // namespace aq

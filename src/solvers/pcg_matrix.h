@@ -1,0 +1,59 @@
+#pragma once
+// The matrix work of the conjugate-gradient solver: the set-up of the cell equations at the
+// start of a call (inactive and isolated cells, residual form, diagonal scaling), the two
+// preconditioners, the matrix product and the damped update. All vectors are single
+// precision; dot products are accumulated in double precision in grid order.
+#include <cstdint>
+
+#include "solvers/pcg.h"
+#include "solvers/solver.h"
+
+namespace aq {
+
+struct PcgVectors {
+  float* work;       // forward-substitution result, then the matrix times the direction
+  float* precond;    // preconditioned residual
+  float* direction;  // search direction
+  float* chol;       // diagonal of the incomplete Cholesky factor (null for the polynomial)
+};
+
+// Zeroes every conductance that touches an inactive cell and the conductances across the
+// last column and the last row; makes inactive every cell left without a conductance; replaces
+// RHS by the residual of the current heads (0 at constant heads). With `scaled`, hcof then
+// holds the whole diagonal, which must be negative: otherwise the run stops naming the cell.
+void pcgPrepareSystem(const CellEquations& eq, bool scaled);
+
+// Diagonal scaling to a unit diagonal, and back. Constant heads are left as they are.
+void pcgScale(const CellEquations& eq);
+void pcgUnscale(const CellEquations& eq);
+
+// The largest absolute row sum of the scaled matrix over active cells.
+float pcgPolyBound(const CellEquations& eq);
+
+// precond := c3 r + A (c2 r + A (c1 r + A r)) over the active cells of the scaled system.
+void pcgPolyPrecondition(const CellEquations& eq, const PcgVectors& v, const float coef[3]);
+
+// Incomplete Cholesky: forward substitution into `work` (building the factor diagonal when
+// `factor` is true, with the diagonal shift raised until the factor keeps one sign) and
+// backward substitution into `precond`.
+void pcgCholeskyForward(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool factor);
+void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v);
+
+// Sum over active cells of a(n) * b(n).
+double pcgActiveDot(const CellEquations& eq, const float* a, const float* b);
+
+// direction := precond (first inner iteration) or precond + beta * direction.
+void pcgNewDirection(const CellEquations& eq, const PcgVectors& v, bool first, double beta);
+
+// work := A * direction over active cells (0 elsewhere); returns direction . work.
+double pcgProduct(const CellEquations& eq, const PcgVectors& v, bool scaled);
+
+struct PcgUpdate {
+  LargestChange head;      // undamped change
+  LargestChange residual;  // new residual
+  double poison = 0;       // stays 0 while heads and residuals are finite
+};
+// heads += damp * alpha * direction, residual -= damp * alpha * work, over active cells.
+PcgUpdate pcgUpdate(const CellEquations& eq, const PcgVectors& v, double alpha, double damp);
+
+}  // namespace aq
