@@ -94,6 +94,10 @@ struct BcfModel {
     fill(sim.arrays.DELC, 1.0f);
     fill(sim.arrays.BUFF, 0.0f);
     fill(bcf.anisotropy, 1.0f);
+    for (auto a : {bcf.primaryStorage, bcf.secondaryStorage, bcf.cellBottom, bcf.hydCond,
+                   bcf.cellTop, bcf.WETDRY, bcf.condLowerSaved}) {
+      fill(a, 0.0f);
+    }
   }
 
   std::size_t cell(int layer, int row, int col) const { return sim.cellIndex(col, row, layer); }
