@@ -5,32 +5,9 @@
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
+#include "stress/input_context.h"
 
 namespace aq {
-
-namespace {
-
-std::string nextLine(UnitFile& file, std::string_view code, std::string_view what) {
-  std::string line;
-  if (!file.readLine(line)) {
-    throw Stop(formatMessage("(1X/1X,A,' INPUT: END OF FILE ON ',A,' WHERE ',A,' WAS EXPECTED')",
-                             code, file.describe(), what),
-               kListing);
-  }
-  return line;
-}
-
-template <class Read>
-void readInContext(const std::string& context, Read&& read) {
-  try {
-    read();
-  } catch (const Stop& stop) {
-    if (stop.unit == kNoMessage) throw;
-    throw Stop(stop.message + "\n" + context, stop.unit);
-  }
-}
-
-}  // namespace
 
 void readArealOptions(Sim& sim, std::string_view code, int inputUnit, int& option,
                       int& cbcUnit) {
@@ -39,7 +16,7 @@ void readArealOptions(Sim& sim, std::string_view code, int inputUnit, int& optio
     if (sim.freeFormat) {
       readFreeRecord(file, option, cbcUnit);
     } else {
-      std::string line = nextLine(file, code, "THE FIRST RECORD");
+      std::string line = nextInputLine(file, formatMessage("(A,' FIRST RECORD')", code));
       readLayoutFromLine(line, file, "(2I10)", option, cbcUnit);
     }
   });
@@ -56,7 +33,8 @@ void readArealFlags(Sim& sim, std::string_view code, int inputUnit, std::array<i
                               InItem(flags[3])};
       readFree(file, std::span<const InItem>(items, count));
     } else {
-      std::string line = nextLine(file, code, "THE FLAGS OF A STRESS PERIOD");
+      std::string line = nextInputLine(
+          file, formatMessage("(A,' FLAGS OF STRESS PERIOD',I4)", code, sim.periodIndex));
       readLayoutFromLine(line, file, "(4I10)", std::span<std::int32_t>(flags.data(), count));
     }
   });

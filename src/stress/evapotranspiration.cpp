@@ -87,30 +87,39 @@ void evtReadPrepare(Sim& sim, Evapotranspiration& pkg) {
   }
 }
 
-// Full rate at or above the surface, falling linearly to nothing at the extinction depth;
-// the head-dependent part of the linear law goes into hcof.
-void evtFormulate(Sim& sim, Evapotranspiration& pkg) {
+// Calls visit(cell, rate, surface, depth, head) for every column whose ET cell is active.
+namespace {
+
+template <class Visit>
+void forEachEtCell(const Sim& sim, const Evapotranspiration& pkg, Visit&& visit) {
   std::span<const float> surface = sim.view(pkg.SURF);
   std::span<const float> maxRate = sim.view(pkg.EVTR);
   std::span<const float> depth = sim.view(pkg.EXDP);
   std::span<const std::int32_t> ievt = sim.view(pkg.IEVT);
   std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
   std::span<const double> head = sim.view(sim.arrays.headNew);
-  std::span<float> hcof = sim.view(sim.arrays.hcof);
-  std::span<float> rhs = sim.view(sim.arrays.RHS);
   const std::size_t nrc = surface.size();
   for (std::size_t c = 0; c < nrc; ++c) {
     std::size_t cell = etCell(sim, pkg, ievt, c);
-    if (ibound[cell] <= 0) continue;
-    const float rate = maxRate[c], s = surface[c], d = depth[c];
-    const double h = head[cell];
+    if (ibound[cell] > 0) visit(cell, maxRate[c], surface[c], depth[c], head[cell]);
+  }
+}
+
+}  // namespace
+
+// Full rate at or above the surface, falling linearly to nothing at the extinction depth;
+// the head-dependent part of the linear law goes into hcof.
+void evtFormulate(Sim& sim, Evapotranspiration& pkg) {
+  std::span<float> hcof = sim.view(sim.arrays.hcof);
+  std::span<float> rhs = sim.view(sim.arrays.RHS);
+  forEachEtCell(sim, pkg, [&](std::size_t cell, float rate, float s, float d, double h) {
     if (h >= s) {
       rhs[cell] += rate;
     } else if (s - h < d) {
       rhs[cell] += rate - rate * s / d;
       hcof[cell] -= (1.0f / d) * rate;
     }
-  }
+  });
 }
 
 void evtBudget(Sim& sim, Evapotranspiration& pkg) {
@@ -118,30 +127,19 @@ void evtBudget(Sim& sim, Evapotranspiration& pkg) {
   double rateOut = 0;
   std::span<float> buff = sim.view(sim.arrays.BUFF);
   std::fill(buff.begin(), buff.end(), 0.0f);
-  std::span<const float> surface = sim.view(pkg.SURF);
-  std::span<const float> maxRate = sim.view(pkg.EVTR);
-  std::span<const float> depth = sim.view(pkg.EXDP);
-  std::span<const std::int32_t> ievt = sim.view(pkg.IEVT);
-  std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
-  std::span<const double> head = sim.view(sim.arrays.headNew);
-  const std::size_t nrc = surface.size();
-  for (std::size_t c = 0; c < nrc; ++c) {
-    std::size_t cell = etCell(sim, pkg, ievt, c);
-    if (ibound[cell] <= 0) continue;
-    const float rate = maxRate[c], s = surface[c], d = depth[c];
-    const double h = head[cell];
+  forEachEtCell(sim, pkg, [&](std::size_t cell, float rate, float s, float d, double h) {
     float q;
     if (h >= s) {
       q = -rate;
     } else if (s - h < d) {
       q = static_cast<float>(-((1.0f / d) * rate) * h + (rate * s / d - rate));
     } else {
-      continue;
+      return;  // beyond the extinction depth
     }
     rateOut -= q;
     buff[cell] = q;
-  }
-  saveArealBudget(sim, mode, kLabel, pkg.cbcUnit, ievt, pkg.option);
+  });
+  saveArealBudget(sim, mode, kLabel, pkg.cbcUnit, sim.view(pkg.IEVT), pkg.option);
   addBudgetEntry(sim.budget, 0.0, rateOut, sim.DELT, kLabel);
 }
 

@@ -8,6 +8,7 @@
 #include "io/layout.h"
 #include "io/stop.h"
 #include "io/words.h"
+#include "stress/input_context.h"
 #include "stress/pool_lines.h"
 
 namespace aq {
@@ -25,17 +26,6 @@ std::array<OutItem, N> blankItems() {
   }(std::make_index_sequence<N>{});
 }
 
-// A reader's message gains a line that says which package, period and record were being read.
-template <class Read>
-void readInContext(const std::string& context, Read&& read) {
-  try {
-    read();
-  } catch (const Stop& stop) {
-    if (stop.unit == kNoMessage) throw;
-    throw Stop(stop.message + "\n" + context, stop.unit);
-  }
-}
-
 std::string firstRecordContext(const PointListKind& kind) {
   return formatMessage("(1X,A,' INPUT: ERROR IN THE FIRST RECORD')", kind.code);
 }
@@ -48,16 +38,6 @@ std::string countContext(const Sim& sim, const PointListKind& kind) {
 std::string entryContext(const Sim& sim, const PointListKind& kind, int entry, int count) {
   return formatMessage("(1X,A,' INPUT: ERROR IN ENTRY',I6,' OF',I6,' IN STRESS PERIOD',I4)",
                        kind.code, entry, count, sim.periodIndex);
-}
-
-std::string nextLine(UnitFile& file, const std::string& what) {
-  std::string line;
-  if (!file.readLine(line)) {
-    throw Stop(formatMessage("(1X/1X,'END OF FILE ON ',A,' WHERE ',A,' WAS EXPECTED')",
-                             file.describe(), what),
-               kListing);
-  }
-  return line;
 }
 
 constexpr std::size_t kRecordLength = 151;  // list records are read up to this column
@@ -142,7 +122,7 @@ void checkInGrid(const Sim& sim, const PointListKind& kind, int entry, int layer
 void readEntry(Sim& sim, const PointList& list, const PointListKind& kind, int unit,
                int entry, float* record, int& layer, int& row, int& col) {
   UnitFile& file = sim.units.at(unit);
-  std::string line = nextLine(file, formatMessage("(A,' ENTRY',I6,' OF STRESS PERIOD',I4)",
+  std::string line = nextInputLine(file, formatMessage("(A,' ENTRY',I6,' OF STRESS PERIOD',I4)",
                                                   kind.code, entry, sim.periodIndex));
   if (line.size() > kRecordLength) line.resize(kRecordLength);
   float* values = record + 3;
@@ -197,7 +177,7 @@ int readCount(Sim& sim, const PointListKind& kind, int unit) {
     if (sim.freeFormat) {
       readFreeRecord(file, count);
     } else {
-      std::string line = nextLine(file, formatMessage("(A,' COUNT OF STRESS PERIOD',I4)",
+      std::string line = nextInputLine(file, formatMessage("(A,' COUNT OF STRESS PERIOD',I4)",
                                                       kind.code, sim.periodIndex));
       readLayoutFromLine(line, file, "(I10)", count);
     }
@@ -212,7 +192,7 @@ void pointListAllocate(Sim& sim, PointList& list, const PointListKind& kind, int
   writeLayout(out, kind.banner, inputUnit);
   UnitFile& file = sim.units.at(inputUnit);
   readInContext(firstRecordContext(kind), [&] {
-    std::string line = nextLine(file, formatMessage("(A,' FIRST RECORD')", kind.code));
+    std::string line = nextInputLine(file, formatMessage("(A,' FIRST RECORD')", kind.code));
     fitLine(line);
     int column = 21;
     if (sim.freeFormat) {

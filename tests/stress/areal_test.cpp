@@ -96,7 +96,9 @@ TEST(Recharge, EachOptionFeedsItsCell) {
     EXPECT_EQ(e.cumulativeIn, 2 * c.rateIn);
     EXPECT_EQ(e.cumulativeOut, 2 * c.rateOut);
     EXPECT_EQ(m.sim.budget.names[1], "        RECHARGE");
-    if (!c.irchAfterBudget.empty()) EXPECT_EQ(values(m.sim, rch.IRCH), c.irchAfterBudget);
+    if (!c.irchAfterBudget.empty()) {
+      EXPECT_EQ(values(m.sim, rch.IRCH), c.irchAfterBudget);
+    }
   }
 }
 
