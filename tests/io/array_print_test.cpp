@@ -4,44 +4,20 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "io/listing_text.h"
 #include "io/units.h"
 
 namespace aq {
 namespace {
 
-// The blocks below are what the listing must show, each line without the blanks that end it
-// (where the blanks after a line's last value end is no concern of the arrays).
-std::string trimLines(const std::string& text) {
-  std::string out;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::size_t last = end;
-    while (last > from && text[last - 1] == ' ') --last;
-    out.append(text, from, last - from);
-    if (end < text.size()) out.push_back('\n');
-    from = end + 1;
-  }
-  return out;
-}
-
 // Prints into a scratch file through a unit and hands back what was written.
 class Printing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    name_ = ::testing::TempDir() + "ap" +
-            std::to_string(std::hash<std::string>{}(std::string(info->name())) % 1000000007) +
-            ".lst";
-  }
+  void SetUp() override { name_ = testing::scratchPrefix("ap") + "listing"; }
 
   UnitFile& fresh() {
     units_ = std::make_unique<UnitTable>();
@@ -51,10 +27,7 @@ class Printing : public ::testing::Test {
 
   std::string printed() {
     units_->at(6).flush();
-    std::ifstream in(name_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return trimLines(s.str());
+    return testing::trimLines(testing::fileText(name_));
   }
 
   template <class F>
@@ -68,6 +41,7 @@ class Printing : public ::testing::Test {
   std::unique_ptr<UnitTable> units_;
 };
 
+// The expected blocks are shown without the blanks that end their lines.
 const char* const kLabel = "            HEAD";
 
 // Two rows of 25 columns: row + column/100, with one value too large and one too small for

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "io/framing.h"
+#include "io/listing_text.h"
 #include "io/save.h"
 #include "io/stop.h"
 #include "io/units.h"
@@ -19,46 +18,19 @@
 namespace aq {
 namespace {
 
+using testing::trimLines;
+
 constexpr int kInput = 5;
 constexpr int kList = 6;
 const char* const kHead = "            INITIAL HEAD";
 const char* const kBound = "          BOUNDARY ARRAY";
 const char* const kDelr = "                    DELR";
 
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The text with the blanks at the end of each line taken away: where the blanks that follow
-// the last value of a line end is no concern of the arrays.
-std::string trimLines(const std::string& text) {
-  std::string out;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::size_t last = end;
-    while (last > from && text[last - 1] == ' ') --last;
-    out.append(text, from, last - from);
-    if (end < text.size()) out.push_back('\n');
-    from = end + 1;
-  }
-  return out;
-}
-
 // A listing, an input file and whatever data files a case needs, all named after the running
 // test so that tests run side by side do not share files.
 class ArrayReading : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Short names: a control record is one line of at most 80 characters.
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::size_t id = std::hash<std::string>{}(std::string(info->name()));
-    prefix_ = ::testing::TempDir() + "ar" + std::to_string(id % 1000000007) + "_";
-  }
+  void SetUp() override { prefix_ = testing::scratchPrefix("ar"); }
 
   std::string path(const std::string& leaf) const { return prefix_ + leaf; }
 
@@ -95,7 +67,7 @@ class ArrayReading : public ::testing::Test {
   // The listing so far, without the blanks that end its lines.
   std::string listing() {
     units_->at(kList).flush();
-    return trimLines(readFile(path("list")));
+    return trimLines(testing::fileText(path("list")));
   }
 
   // The next line of the input file, to show what a reader left unread.
