@@ -373,6 +373,11 @@ std::string describeDesc(const Desc& d) {
   return out;
 }
 
+void throwNoDescriptor(const Layout& layout, std::size_t itemNumber) {
+  throw Stop(" LAYOUT " + layout.text + " HAS NO DESCRIPTOR FOR ITEM " + std::to_string(itemNumber),
+             kListing);
+}
+
 void throwItemMismatch(const Layout& layout, const Desc& desc, std::size_t itemNumber,
                        const char* itemWhat) {
   throw Stop(" LAYOUT " + layout.text + " CANNOT TAKE ITEM " + std::to_string(itemNumber) + " (" +

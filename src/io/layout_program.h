@@ -1,11 +1,13 @@
 #pragma once
 // The compiled form of a layout: a flat list of descriptors that the writer and the reader
 // walk with a small stack of group repeat counters.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "io/layout.h"
+#include "io/stop.h"
 
 namespace aq {
 
@@ -59,6 +61,62 @@ struct Layout {
 // Pieces shared by the writer and the reader.
 [[noreturn]] void throwItemMismatch(const Layout& layout, const Desc& desc, std::size_t itemNumber,
                                     const char* itemWhat);
+[[noreturn]] void throwNoDescriptor(const Layout& layout, std::size_t itemNumber);
 std::string describeDesc(const Desc& desc);
+
+// Walks the program for one record. Data descriptors take items while the walker has any;
+// the record ends at the first data descriptor or colon that finds none, or at the closing
+// parenthesis when none are left; items beyond the program start a new line and continue
+// from the reversion point. The walker W provides: bool done(), std::size_t itemNumber(),
+// void data(const Desc&) (one item), void control(const Desc&) (text, positions and modes)
+// and void newLine().
+template <class W>
+void walkLayout(const Layout& layout, W& walker) {
+  const std::vector<Desc>& program = layout.program;
+  const std::size_t size = program.size();
+  std::array<std::int32_t, 72> counts;
+  int depth = 0;
+  std::size_t pc = 0;
+  for (;;) {
+    if (pc == size) {
+      if (walker.done()) return;
+      if (!layout.revertsToData) throwNoDescriptor(layout, walker.itemNumber());
+      walker.newLine();
+      pc = layout.reversion;
+      depth = 0;
+      continue;
+    }
+    const Desc& d = program[pc];
+    if (isDataOp(d.op)) {
+      for (std::int32_t r = 0; r < d.repeat; ++r) {
+        if (walker.done()) return;
+        walker.data(d);
+      }
+    } else {
+      switch (d.op) {
+        case Op::Slash:
+          for (std::int32_t r = 0; r < d.repeat; ++r) walker.newLine();
+          break;
+        case Op::Colon:
+          if (walker.done()) return;
+          break;
+        case Op::GroupOpen:
+          counts[depth++] = d.repeat;
+          break;
+        case Op::GroupClose:
+          if (--counts[depth - 1] > 0) {
+            pc = static_cast<std::size_t>(d.link) + 1;
+            continue;
+          }
+          --depth;
+          break;
+        default:
+          walker.control(d);
+          break;
+      }
+    }
+    ++pc;
+  }
+}
 
 }  // namespace aq

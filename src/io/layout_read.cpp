@@ -1,5 +1,4 @@
 // Reading fixed-column records through a compiled layout.
-#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -147,86 +146,54 @@ class Reader {
     skipEmpty();
   }
 
-  void firstLine() { nextLine(); }
+  void firstLine() { newLine(); }
   void useLine(std::string_view line) { line_ = line; }
 
-  void run() {
-    const std::vector<Desc>& program = layout_.program;
-    const std::size_t size = program.size();
-    std::array<std::int32_t, 72> counts;
-    int depth = 0;
-    std::size_t pc = 0;
-    for (;;) {
-      if (pc == size) {
-        if (done()) return;
-        if (!layout_.revertsToData) {
-          throw Stop(" LAYOUT " + layout_.text + " HAS NO DESCRIPTOR FOR ITEM " +
-                         std::to_string(number_),
-                     kListing);
-        }
-        nextLine();
-        pc = layout_.reversion;
-        depth = 0;
-        continue;
-      }
-      const Desc& d = program[pc];
-      switch (d.op) {
-        case Op::Int:
-        case Op::Fixed:
-        case Op::Exp:
-        case Op::Sci:
-        case Op::General:
-        case Op::Chars:
-          for (std::int32_t r = 0; r < d.repeat; ++r) {
-            if (done()) return;
-            value(d);
-          }
-          break;
-        case Op::Literal:
-          throw Stop(" LAYOUT " + layout_.text + " HOLDS TEXT AND CANNOT BE USED FOR READING " +
-                         file_.describe(),
-                     kListing);
-        case Op::Skip:
-        case Op::TabRight:
-          pos_ += static_cast<std::size_t>(d.e);
-          break;
-        case Op::Tab:
-          pos_ = static_cast<std::size_t>(d.e) - 1;
-          break;
-        case Op::TabLeft:
-          pos_ = pos_ > static_cast<std::size_t>(d.e) ? pos_ - d.e : 0;
-          break;
-        case Op::Slash:
-          for (std::int32_t r = 0; r < d.repeat; ++r) nextLine();
-          break;
-        case Op::Colon:
-          if (done()) return;
-          break;
-        case Op::Scale:
-          scale_ = d.e;
-          break;
-        case Op::BlankNull:
-          blankZero_ = false;
-          break;
-        case Op::BlankZero:
-          blankZero_ = true;
-          break;
-        case Op::SignPlus:
-        case Op::SignPlain:
-          break;
-        case Op::GroupOpen:
-          counts[depth++] = d.repeat;
-          break;
-        case Op::GroupClose:
-          if (--counts[depth - 1] > 0) {
-            pc = static_cast<std::size_t>(d.link) + 1;
-            continue;
-          }
-          --depth;
-          break;
-      }
-      ++pc;
+  void run() { walkLayout(layout_, *this); }
+
+  bool done() const { return item_ >= targets_.size(); }
+  std::size_t itemNumber() const { return number_; }
+  void data(const Desc& d) { value(d); }
+
+  void control(const Desc& d) {
+    switch (d.op) {
+      case Op::Literal:
+        throw Stop(" LAYOUT " + layout_.text + " HOLDS TEXT AND CANNOT BE USED FOR READING " +
+                       file_.describe(),
+                   kListing);
+      case Op::Skip:
+      case Op::TabRight:
+        pos_ += static_cast<std::size_t>(d.e);
+        break;
+      case Op::Tab:
+        pos_ = static_cast<std::size_t>(d.e) - 1;
+        break;
+      case Op::TabLeft:
+        pos_ = pos_ > static_cast<std::size_t>(d.e) ? pos_ - d.e : 0;
+        break;
+      case Op::Scale:
+        scale_ = d.e;
+        break;
+      case Op::BlankNull:
+        blankZero_ = false;
+        break;
+      case Op::BlankZero:
+        blankZero_ = true;
+        break;
+      default:  // sign modes concern output only
+        break;
     }
+  }
+
+  void newLine() {
+    std::string& s = store();
+    if (!file_.readLine(s)) {
+      throw Stop(" END OF FILE ON " + file_.describe() + " READING LINE " +
+                     std::to_string(file_.lineNumber + 1),
+                 kListing);
+    }
+    line_ = s;
+    pos_ = 0;
   }
 
  private:
@@ -244,7 +211,6 @@ class Reader {
     return s;
   }
 
-  bool done() const { return item_ >= targets_.size(); }
   void skipEmpty() {
     while (item_ < targets_.size() && targets_[item_].count == 0) ++item_;
   }
@@ -255,17 +221,6 @@ class Reader {
       ++item_;
       skipEmpty();
     }
-  }
-
-  void nextLine() {
-    std::string& s = store();
-    if (!file_.readLine(s)) {
-      throw Stop(" END OF FILE ON " + file_.describe() + " READING LINE " +
-                     std::to_string(file_.lineNumber + 1),
-                 kListing);
-    }
-    line_ = s;
-    pos_ = 0;
   }
 
   // The next w columns of the line; past its end the line reads as blanks.

@@ -1,6 +1,5 @@
 // Writing items through a compiled layout: the descriptor program is walked once per line,
 // each value edited straight into the output text.
-#include <array>
 #include <cstring>
 
 #include "io/layout.h"
@@ -20,91 +19,46 @@ class Writer {
   }
 
   void run() {
-    const std::vector<Desc>& program = layout_.program;
-    const std::size_t size = program.size();
-    std::array<std::int32_t, 72> counts;
-    int depth = 0;
-    std::size_t pc = 0;
-    for (;;) {
-      if (pc == size) {
-        if (done()) break;
-        if (!layout_.revertsToData) {
-          throw Stop(" LAYOUT " + layout_.text + " HAS NO DESCRIPTOR FOR ITEM " +
-                         std::to_string(number_),
-                     kListing);
-        }
-        endLine();
-        pc = layout_.reversion;
-        depth = 0;
-        continue;
-      }
-      const Desc& d = program[pc];
-      switch (d.op) {
-        case Op::Int:
-        case Op::Fixed:
-        case Op::Exp:
-        case Op::Sci:
-        case Op::General:
-        case Op::Chars:
-          for (std::int32_t r = 0; r < d.repeat; ++r) {
-            if (done()) {
-              endLine();
-              return;
-            }
-            value(d);
-          }
-          break;
-        case Op::Literal:
-          for (std::int32_t r = 0; r < d.repeat; ++r) {
-            std::memcpy(field(d.textSize), layout_.literals.data() + d.textBegin, d.textSize);
-          }
-          break;
-        case Op::Skip:
-        case Op::TabRight:
-          pos_ += static_cast<std::size_t>(d.e);
-          if (pos_ > out_.size()) out_.append(pos_ - out_.size(), ' ');
-          break;
-        case Op::Tab:
-          pos_ = lineStart_ + static_cast<std::size_t>(d.e) - 1;
-          break;
-        case Op::TabLeft:
-          pos_ = pos_ - lineStart_ > static_cast<std::size_t>(d.e) ? pos_ - d.e : lineStart_;
-          break;
-        case Op::Slash:
-          for (std::int32_t r = 0; r < d.repeat; ++r) endLine();
-          break;
-        case Op::Colon:
-          if (done()) {
-            endLine();
-            return;
-          }
-          break;
-        case Op::Scale:
-          scale_ = d.e;
-          break;
-        case Op::BlankNull:
-        case Op::BlankZero:
-          break;
-        case Op::SignPlus:
-          plus_ = true;
-          break;
-        case Op::SignPlain:
-          plus_ = false;
-          break;
-        case Op::GroupOpen:
-          counts[depth++] = d.repeat;
-          break;
-        case Op::GroupClose:
-          if (--counts[depth - 1] > 0) {
-            pc = static_cast<std::size_t>(d.link) + 1;
-            continue;
-          }
-          --depth;
-          break;
-      }
-      ++pc;
-    }
+    walkLayout(layout_, *this);
     endLine();
+  }
+
+  bool done() const { return item_ >= items_.size(); }
+  std::size_t itemNumber() const { return number_; }
+  void data(const Desc& d) { value(d); }
+
+  void newLine() { endLine(); }
+
+  void control(const Desc& d) {
+    switch (d.op) {
+      case Op::Literal:
+        for (std::int32_t r = 0; r < d.repeat; ++r) {
+          std::memcpy(field(d.textSize), layout_.literals.data() + d.textBegin, d.textSize);
+        }
+        break;
+      case Op::Skip:
+      case Op::TabRight:
+        pos_ += static_cast<std::size_t>(d.e);
+        if (pos_ > out_.size()) out_.append(pos_ - out_.size(), ' ');
+        break;
+      case Op::Tab:
+        pos_ = lineStart_ + static_cast<std::size_t>(d.e) - 1;
+        break;
+      case Op::TabLeft:
+        pos_ = pos_ - lineStart_ > static_cast<std::size_t>(d.e) ? pos_ - d.e : lineStart_;
+        break;
+      case Op::Scale:
+        scale_ = d.e;
+        break;
+      case Op::SignPlus:
+        plus_ = true;
+        break;
+      case Op::SignPlain:
+        plus_ = false;
+        break;
+      default:  // blank modes concern input only
+        break;
+    }
   }
 
  private:
@@ -118,8 +72,6 @@ class Writer {
   std::size_t pos_;
   int scale_ = 0;
   bool plus_ = false;
-
-  bool done() const { return item_ >= items_.size(); }
 
   void skipEmpty() {
     while (item_ < items_.size() && items_[item_].count == 0) ++item_;
