@@ -113,7 +113,9 @@ void decodeFixed(const std::string& line, UnitFile& file, ArrayKind kind, std::s
 
 }  // namespace
 
-bool ArrayControl::isFree() const { return trimRight(readFormat) == "(FREE)"; }
+std::string_view ArrayControl::format() const { return trimRight(readFormat); }
+
+bool ArrayControl::isFree() const { return format() == "(FREE)"; }
 
 std::string describeArray(std::string_view title, int layer) {
   std::string name(trimLeft(trimRight(title)));
@@ -150,7 +152,7 @@ ArrayControl readArrayControl(const ArrayInput& in, ArrayKind kind, std::string_
                                  describeArray(title, layer), file.lineNumber, file.describe()));
   }
   if (!keywordForm) decodeFixed(line, file, kind, title, layer, c);
-  if (trimRight(c.readFormat) == "(BINARY)" && c.locator > 0) {
+  if (c.format() == "(BINARY)" && c.locator > 0) {
     if (kind == ArrayKind::Real1D) {
       throw Stop(formatMessage("(1X,'ERROR IN THE ARRAY CONTROL RECORD FOR ',A,' ON LINE',I6,"
                                "' OF ',A,':'/1X,'A ONE-DIMENSIONAL ARRAY CANNOT BE READ AS "

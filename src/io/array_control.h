@@ -20,7 +20,8 @@ struct ArrayControl {
   std::string openCloseFile;  // set when the values are in a file opened for this array alone
   std::string line;           // the record as read, and where it was read, for messages
   int lineNumber = 0;
-  bool isFree() const;  // the values are read in free form
+  bool isFree() const;              // the values are read in free form
+  std::string_view format() const;  // readFormat without its trailing blanks
 };
 
 // Reads and decodes the next array control record from the input unit. Every failure stops

@@ -14,11 +14,6 @@ namespace aq {
 
 namespace {
 
-std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // Where the control record was found, for messages about what it asked for.
 std::string controlRecordPlace(const ArrayInput& in, const ArrayControl& c) {
   return formatMessage("(1X,'ARRAY CONTROL RECORD ON LINE',I6,' OF ',A,':'/1X,A)", c.lineNumber,
@@ -66,7 +61,7 @@ void readFormattedRows(const ArrayInput& in, const ArrayControl& c, UnitFile& fi
   const Layout* layout = nullptr;
   if (!c.isFree()) {
     try {
-      layout = &compileUserLayout(trimRight(c.readFormat), in.units.at(in.inputUnit));
+      layout = &compileUserLayout(c.format(), in.units.at(in.inputUnit));
     } catch (const Stop& s) {
       stopInArray(s, formatMessage("(1X,'ERROR IN THE ARRAY CONTROL RECORD FOR ',A,':')",
                                    describeArray(title, layer)));
