@@ -38,6 +38,8 @@ bool packageAvailable(int slot) {
       kGHB,
       kRCH,
       kEVT,
+      kSIP,
+      kPCG,
   };
   for (int built : kBuilt) {
     if (built == slot) return true;
