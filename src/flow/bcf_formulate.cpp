@@ -13,10 +13,15 @@ void confinedStorage(std::span<const std::int32_t> ibound, std::span<const float
                      std::span<const float> headOld, std::span<float> hcof, std::span<float> rhs,
                      float r) {
   const std::size_t n = ibound.size();
+  const std::int32_t* __restrict ib = ibound.data();
+  const float* __restrict cap = capacity.data();
+  const float* __restrict h0 = headOld.data();
+  float* __restrict diag = hcof.data();
+  float* __restrict right = rhs.data();
   for (std::size_t c = 0; c < n; ++c) {
-    const float s = ibound[c] > 0 ? capacity[c] * r : 0.0f;
-    rhs[c] -= s * headOld[c];
-    hcof[c] -= s;
+    const float s = ib[c] > 0 ? cap[c] * r : 0.0f;
+    right[c] -= s * h0[c];
+    diag[c] -= s;
   }
 }
 
