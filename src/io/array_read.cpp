@@ -32,9 +32,15 @@ UnitFile& openForArray(const ArrayInput& in, const ArrayControl& c, std::string_
                    "\n" + controlRecordPlace(in, c),
                kListing);
   }
-  return in.units.open(kOpenCloseUnit, c.openCloseFile,
-                       c.locator < 0 ? FileForm::Unformatted : FileForm::Formatted,
-                       FileAccess::Sequential, 0, FileStatus::Old);
+  try {
+    return in.units.open(kOpenCloseUnit, c.openCloseFile,
+                         c.locator < 0 ? FileForm::Unformatted : FileForm::Formatted,
+                         FileAccess::Sequential, 0, FileStatus::Old);
+  } catch (const Stop& s) {
+    throw Stop(formatMessage("(1X,'ERROR READING ',A,':')", describeArray(title, layer)) + "\n" +
+                   s.message + "\n" + controlRecordPlace(in, c),
+               kListing);
+  }
 }
 
 // The unit the values are read from.
