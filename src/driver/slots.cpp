@@ -31,6 +31,7 @@ bool packageAvailable(int slot) {
   // One line per package that this build can simulate.
   static constexpr int kBuilt[] = {
       0,
+      kBCF,
       kOC,
       kWEL,
       kDRN,
