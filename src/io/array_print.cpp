@@ -98,10 +98,11 @@ int digitCount(int c) {
   return n;
 }
 
-// Draws column number c with its last digit at 1-based position p. Up to 999 the number is
-// drawn whole (its last three digits, and no more, on any field). A number of 1000 or more is
-// drawn whole when it fits in its field with one blank before it; in narrower fields only its
-// last three digits are drawn, so the header keeps the spacing of its columns.
+// Draws column number c with its last digit at 1-based position p. Numbers up to 999 are drawn
+// whole in any field. Larger ones are drawn with as many of their last digits as the field
+// holds with a blank before them (width - 1), but never fewer than three: a wide field shows
+// 1000 or 12345 whole, a four-character field shows 1234 as 234, as the hundreds are drawn, so
+// the header keeps the spacing of its columns.
 void drawColumnNumber(char* line, int p, int c, int width) {
   const int shown = std::min(digitCount(c), std::max(3, width - 1));
   for (int k = 0; k < shown && p - k >= 1; ++k, c /= 10)
