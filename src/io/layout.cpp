@@ -379,9 +379,11 @@ void throwNoDescriptor(const Layout& layout, std::size_t itemNumber) {
 }
 
 void throwItemMismatch(const Layout& layout, const Desc& desc, std::size_t itemNumber,
-                       const char* itemWhat) {
+                       ItemKind kind) {
+  static const char* const names[] = {"INTEGER", "REAL", "DOUBLE PRECISION", "TEXT",
+                                      "INTEGER", "REAL", "DOUBLE PRECISION"};
   throw Stop(" LAYOUT " + layout.text + " CANNOT TAKE ITEM " + std::to_string(itemNumber) + " (" +
-                 itemWhat + ") WITH " + describeDesc(desc),
+                 names[static_cast<int>(kind)] + ") WITH " + describeDesc(desc),
              kListing);
 }
 

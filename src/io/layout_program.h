@@ -60,7 +60,7 @@ struct Layout {
 
 // Pieces shared by the writer and the reader.
 [[noreturn]] void throwItemMismatch(const Layout& layout, const Desc& desc, std::size_t itemNumber,
-                                    const char* itemWhat);
+                                    ItemKind kind);
 [[noreturn]] void throwNoDescriptor(const Layout& layout, std::size_t itemNumber);
 std::string describeDesc(const Desc& desc);
 

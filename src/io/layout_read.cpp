@@ -1,4 +1,5 @@
 // Reading fixed-column records through a compiled layout.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -244,9 +245,7 @@ class Reader {
   }
 
   [[noreturn]] void mismatch(const Desc& d, const InItem& t) {
-    static const char* const names[] = {"INTEGER", "REAL", "DOUBLE PRECISION", "TEXT",
-                                        "INTEGER", "REAL", "DOUBLE PRECISION"};
-    throwItemMismatch(layout_, d, number_, names[static_cast<int>(t.kind)]);
+    throwItemMismatch(layout_, d, number_, t.kind);
   }
 
   void value(const Desc& d) {

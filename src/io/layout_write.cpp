@@ -101,9 +101,7 @@ class Writer {
   }
 
   [[noreturn]] void mismatch(const Desc& d, const OutItem& it) {
-    static const char* const names[] = {"INTEGER", "REAL", "DOUBLE PRECISION", "TEXT",
-                                        "INTEGER", "REAL", "DOUBLE PRECISION"};
-    throwItemMismatch(layout_, d, number_, names[static_cast<int>(it.kind)]);
+    throwItemMismatch(layout_, d, number_, it.kind);
   }
 
   void value(const Desc& d) {
