@@ -286,6 +286,8 @@ const TermCase kTermCases[] = {
     {"DrainAtElevation", ListPackage::Drains, "5 2", 5.0, 0, 0, 0},
     {"DrainBelowElevation", ListPackage::Drains, "5 2", 4.0, 0, 0, 0},
     {"DrainJustAboveElevation", ListPackage::Drains, "5 2", 5.0000001, -2, -10, -2e-7f},
+    // Even a drain that would feed the aquifer reports its flow only as (negative) outflow.
+    {"DrainNegativeConductance", ListPackage::Drains, "5 -2", 6.0, 2, 10, 2},
     {"RiverAboveBottom", ListPackage::Rivers, "10 3 4", 6.0, -3, -30, 12},
     {"RiverHeadAboveStage", ListPackage::Rivers, "10 3 4", 11.0, -3, -30, -3},
     {"RiverHeadAtBottom", ListPackage::Rivers, "10 3 4", 4.0, 0, -18, 18},
