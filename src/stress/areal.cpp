@@ -40,10 +40,21 @@ void readArealFlags(Sim& sim, std::string_view code, int inputUnit, std::array<i
   });
 }
 
-void readColumnArray(Sim& sim, std::span<float> values, std::string_view title24,
-                     int inputUnit, bool perArea) {
-  readRealArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, values, title24, sim.numRows,
-                  sim.numCols, 0);
+namespace {
+
+std::string arrayContext(const Sim& sim, std::string_view code, std::string_view title24) {
+  return formatMessage("(1X,A,' INPUT: ERROR IN THE ARRAY \"',A,'\" OF STRESS PERIOD',I4)", code,
+                       title24, sim.periodIndex);
+}
+
+}  // namespace
+
+void readColumnArray(Sim& sim, std::string_view code, std::span<float> values,
+                     std::string_view title24, int inputUnit, bool perArea) {
+  readInContext(arrayContext(sim, code, title24), [&] {
+    readRealArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, values, title24,
+                    sim.numRows, sim.numCols, 0);
+  });
   if (!perArea) return;
   std::span<const float> delr = sim.view(sim.arrays.DELR);
   std::span<const float> delc = sim.view(sim.arrays.DELC);
@@ -55,8 +66,10 @@ void readColumnArray(Sim& sim, std::span<float> values, std::string_view title24
 
 void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,
                     std::string_view title24, int inputUnit) {
-  readIntArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, layers, title24, sim.numRows,
-                 sim.numCols, 0);
+  readInContext(arrayContext(sim, code, title24), [&] {
+    readIntArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, layers, title24,
+                   sim.numRows, sim.numCols, 0);
+  });
   std::size_t c = 0;
   for (int i = 1; i <= sim.numRows; ++i) {
     for (int j = 1; j <= sim.numCols; ++j, ++c) {

@@ -21,8 +21,8 @@ void readArealFlags(Sim& sim, std::string_view code, int inputUnit, std::array<i
 
 // Reads a per-column real array with the array reader; with perArea set every value is then
 // multiplied by the area of its cell, DELR(J) x DELC(I).
-void readColumnArray(Sim& sim, std::span<float> values, std::string_view title24,
-                     int inputUnit, bool perArea);
+void readColumnArray(Sim& sim, std::string_view code, std::span<float> values,
+                     std::string_view title24, int inputUnit, bool perArea);
 
 // Reads a per-column layer-index array and rejects any value outside 1..numLayers.
 void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,

@@ -29,7 +29,7 @@ void readOrReuse(Sim& sim, int flag, bool& everRead, std::string_view name,
     writeLayout(sim.list(), reuseLine);
     return;
   }
-  readColumnArray(sim, values, title, sim.unitOf(kEVT), perArea);
+  readColumnArray(sim, "EVT", values, title, sim.unitOf(kEVT), perArea);
   everRead = true;
 }
 

@@ -77,7 +77,8 @@ void rechargeReadPrepare(Sim& sim, Recharge& pkg) {
     if (!pkg.rechargeRead) rejectFirstReuse(sim, "RCH", "RECH");
     writeLayout(out, "(1X/1X,'REUSING RECH FROM LAST STRESS PERIOD')");
   } else {
-    readColumnArray(sim, sim.view(pkg.RECH), "                RECHARGE", unit, true);
+    readColumnArray(sim, "RCH", sim.view(pkg.RECH), "                RECHARGE", unit,
+                    true);
     pkg.rechargeRead = true;
   }
   if (pkg.option != 2) return;

@@ -178,6 +178,10 @@ TEST(ArealInput, InvalidInputStops) {
        " EVT INPUT, STRESS PERIOD   1: SURF IS TO BE REUSED BUT HAS NEVER BEEN READ"},
       {"EtFlagsEndOfFile", kEVT, "1 0\n0 0\n", 1,
        " EVT INPUT: ERROR IN THE FLAGS OF STRESS PERIOD   1"},
+      {"RechargeValueNotANumber", kRCH, "1 0\n0\nINTERNAL 1 (FREE) -1\n1 2\n3 x\n", 1,
+       " RCH INPUT: ERROR IN THE ARRAY \"                RECHARGE\" OF STRESS PERIOD   1"},
+      {"EtDepthEndsEarly", kEVT, "1 0\n0 0 0\nCONSTANT 1\nCONSTANT 1\nINTERNAL 1 (FREE) -1\n1 2\n", 1,
+       " EVT INPUT: ERROR IN THE ARRAY \"        EXTINCTION DEPTH\" OF STRESS PERIOD   1"},
       {"RechargeFirstRecordNotANumber", kRCH, "         x         0\n", 1,
        " RCH INPUT: ERROR IN THE FIRST RECORD"},
   };
