@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/bcf_model.h"
-#include "io/framing.h"
+#include "flow/budget_records.h"
 
 namespace aq {
 namespace {
@@ -17,58 +17,10 @@ using testing::BcfModel;
 using testing::optionsLine;
 
 constexpr int kBudgetUnit = 40;
-constexpr int kReadBack = 77;
 
-struct GridRecord {
-  std::string label;
-  int layerCount = 0;
-  std::vector<float> values;
-};
-
-// Reads the whole-grid records (plain, or with the time record of form code 1) and the list
-// records (form code 2, kept as cell number and value pairs in `values`) of a budget file.
-std::vector<GridRecord> readBudgetFile(BcfModel& m, const std::string& name) {
+std::vector<testing::BudgetRecord> readBudgetFile(BcfModel& m, const std::string& name) {
   m.sim.units.at(kBudgetUnit).flush();
-  UnitFile& f = m.sim.units.open(kReadBack, name, FileForm::Unformatted, FileAccess::Sequential,
-                                 0, FileStatus::Old);
-  std::vector<GridRecord> records;
-  const std::size_t cells = static_cast<std::size_t>(m.sim.numCells);
-  while (true) {
-    std::int32_t step = 0, period = 0, nc = 0, nr = 0, nl = 0;
-    char label[16];
-    const BinaryTarget header[] = {{&step, 4}, {&period, 4}, {label, 16},
-                                   {&nc, 4},   {&nr, 4},     {&nl, 4}};
-    if (!readRecordIfAny(f, header)) break;
-    GridRecord r;
-    r.label.assign(label, 16);
-    r.layerCount = nl;
-    std::int32_t form = 1;
-    if (nl < 0) {
-      float times[3];
-      const BinaryTarget timeRecord[] = {{&form, 4}, {times, 12}};
-      readRecord(f, timeRecord);
-    }
-    if (form == 1) {
-      r.values.resize(cells);
-      const BinaryTarget data[] = {{r.values.data(), 4 * cells}};
-      readRecord(f, data);
-    } else {
-      std::int32_t count = 0;
-      const BinaryTarget countRecord[] = {{&count, 4}};
-      readRecord(f, countRecord);
-      for (int e = 0; e < count; ++e) {
-        std::int32_t cell = 0;
-        float value = 0;
-        const BinaryTarget item[] = {{&cell, 4}, {&value, 4}};
-        readRecord(f, item);
-        r.values.push_back(static_cast<float>(cell));
-        r.values.push_back(value);
-      }
-    }
-    records.push_back(r);
-  }
-  m.sim.units.close(kReadBack);
-  return records;
+  return testing::readBudgetRecords(name, static_cast<std::size_t>(m.sim.numCells));
 }
 
 TEST(BcfBudget, ConstantHeadFlowsAreSplitFaceByFace) {

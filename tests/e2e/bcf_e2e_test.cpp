@@ -1,0 +1,322 @@
+// Whole runs of aquifers whose answers are known exactly: steady confined flow between two
+// constant-head columns, a transient drawdown that must conserve volume, and the face flows
+// of the budget file checked against the saved heads and the conductances of the input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/program_run.h"
+#include "flow/budget_records.h"
+#include "io/framing.h"
+#include "io/units.h"
+
+namespace aq {
+namespace {
+
+using aq::testing::ProgramRun;
+
+std::string i10(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%10d", v);
+  return buf;
+}
+
+std::string f10(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%10.4G", v);
+  return buf;
+}
+
+std::string freeValues(const std::vector<double>& values) {
+  std::string out;
+  for (double v : values) out += " " + std::to_string(v);
+  return out + "\n";
+}
+
+// A model on a grid of layers x rows x cols: the BAS, SIP and OC files come from the fields
+// below, the BCF file from the caller. Column 1 is held at `leftHead`, the last column at
+// `rightHead` in every row and layer; heads start at `startHead`.
+struct GridModel {
+  int layers = 1, rows = 1, cols = 1;
+  double leftHead = 100, rightHead = 50, startHead = 75;
+  struct Period {
+    double length;
+    int steps;
+    double multiplier;
+  };
+  std::vector<Period> periods = {{1.0, 1, 1.0}};
+  std::string bcf;
+
+  void write(ProgramRun& run) const {
+    run.write("run.nam",
+              "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nSIP 19 run.sip\nOC 22 run.oc\n"
+              "DATA(BINARY) 30 heads.bin\nDATA(BINARY) 40 budget.bin\n");
+    std::string bas = "Block-centred flow test\nknown answer\n" + i10(layers) + i10(rows) +
+                      i10(cols) + i10(static_cast<int>(periods.size())) + i10(4) + "\n\n" +
+                      i10(1) + i10(0) + "\n";
+    std::string row;
+    for (int j = 1; j <= cols; ++j) row += j == 1 || j == cols ? " -1" : " 1";
+    for (int k = 1; k <= layers; ++k) {
+      bas += "INTERNAL 1 (FREE) -1\n";
+      for (int i = 1; i <= rows; ++i) bas += row + "\n";
+    }
+    bas += f10(-999.0) + "\n";
+    std::vector<double> heads(cols, startHead);
+    heads.front() = leftHead;
+    heads.back() = rightHead;
+    for (int k = 1; k <= layers; ++k) {
+      bas += "INTERNAL 1.0 (FREE) -1\n";
+      for (int i = 1; i <= rows; ++i) bas += freeValues(heads);
+    }
+    for (const Period& p : periods) bas += f10(p.length) + i10(p.steps) + f10(p.multiplier) + "\n";
+    run.write("run.bas", bas);
+    run.write("run.bcf", bcf);
+    run.write("run.sip", i10(2000) + i10(5) + "\n" + f10(1.0) + "   1.0E-05" + i10(1) +
+                             f10(0.0) + i10(1000) + "\n");
+    std::string oc = "HEAD SAVE UNIT 30\n";
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      for (int s = 1; s <= periods[p].steps; ++s) {
+        oc += "PERIOD " + std::to_string(p + 1) + " STEP " + std::to_string(s) +
+              "\n  SAVE HEAD\n  PRINT BUDGET\n  SAVE BUDGET\n";
+      }
+    }
+    run.write("run.oc", oc);
+  }
+};
+
+struct RunResult {
+  int status = -1;
+  std::string listing;
+  std::vector<float> heads;  // of the last saved step, every layer
+  std::vector<testing::BudgetRecord> budget;
+};
+
+std::vector<float> lastSavedHeads(const std::string& name, int layers, std::size_t perLayer) {
+  UnitTable units;
+  UnitFile& f = units.open(70, name, FileForm::Unformatted, FileAccess::Sequential, 0,
+                           FileStatus::Old);
+  std::vector<float> heads(perLayer * layers);
+  while (true) {
+    std::int32_t step, period, nc, nr, layer;
+    float periodTime, totalTime;
+    char text[16];
+    const BinaryTarget header[] = {{&step, 4},      {&period, 4}, {&periodTime, 4},
+                                   {&totalTime, 4}, {text, 16},   {&nc, 4},
+                                   {&nr, 4},        {&layer, 4}};
+    if (!readRecordIfAny(f, header)) break;
+    const BinaryTarget data[] = {{heads.data() + (layer - 1) * perLayer, 4 * perLayer}};
+    readRecord(f, data);
+  }
+  return heads;
+}
+
+RunResult runModel(const std::string& name, const GridModel& model) {
+  ProgramRun run("bcf_" + name);
+  model.write(run);
+  RunResult r;
+  r.status = run.run("run.nam");
+  r.listing = run.read("run.lst");
+  const std::size_t perLayer = static_cast<std::size_t>(model.rows) * model.cols;
+  if (r.status == 0) {
+    r.heads = lastSavedHeads((run.dir / "heads.bin").string(), model.layers, perLayer);
+    const auto budgetFile = run.dir / "budget.bin";
+    if (std::filesystem::file_size(budgetFile) > 0) {
+      r.budget = testing::readBudgetRecords(budgetFile.string(), perLayer * model.layers);
+    }
+  }
+  return r;
+}
+
+// Every percent discrepancy printed, cumulative and of the step.
+std::vector<double> discrepancies(const std::string& listing) {
+  std::vector<double> out;
+  const std::string key = "PERCENT DISCREPANCY =";
+  for (std::size_t at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
+    out.push_back(std::atof(listing.c_str() + at + key.size()));
+  }
+  return out;
+}
+
+// The rate of this step printed for a budget label, in the IN or OUT part of the last budget.
+double lastRate(const std::string& listing, const std::string& label, bool out) {
+  std::size_t at = listing.rfind("VOLUMETRIC BUDGET");
+  if (at == std::string::npos) return NAN;
+  at = listing.find(out ? "OUT:" : "IN:", at);
+  at = listing.find(label + " =", at);
+  at = listing.find(label + " =", at + 1);  // the rate column
+  if (at == std::string::npos) return NAN;
+  return std::atof(listing.c_str() + at + label.size() + 2);
+}
+
+const testing::BudgetRecord* findRecord(const RunResult& r, const std::string& label) {
+  for (const auto& rec : r.budget) {
+    if (rec.label == label) return &rec;
+  }
+  return nullptr;
+}
+
+TEST(BcfRuns, SteadyConfinedFlowBetweenConstantHeadColumnsIsLinear) {
+  // Uniform transmissivity 10 and leakance 0.01, cells DELC 10 wide: whatever the averaging
+  // rule and the column widths, the flux is the same through every face, so the heads lie on
+  // a straight line through the node positions, in every row and every layer.
+  struct Case {
+    const char* name;
+    int layers, rows;
+    const char* code;  // the layer code of every layer
+    std::vector<double> delr;
+  };
+  const std::vector<Case> cases = {
+      {"one_row_harmonic", 1, 1, " 0", {10, 10, 10, 10, 10, 10}},
+      {"uneven_columns_arithmetic", 1, 3, "10", {5, 10, 20, 10, 5, 15}},
+      {"uneven_columns_logarithmic", 1, 2, "20", {5, 10, 20, 10, 5, 15}},
+      {"three_isotropic_layers", 3, 2, " 0", {10, 20, 10, 30, 10, 10}},
+      {"layers_of_type_2", 2, 2, " 2", {10, 10, 10, 10, 10, 10}},
+  };
+  const double t = 10, delc = 10, hl = 100, hr = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridModel m;
+    m.layers = c.layers;
+    m.rows = c.rows;
+    m.cols = static_cast<int>(c.delr.size());
+    std::string bcf = i10(1) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n";
+    for (int k = 0; k < c.layers; ++k) bcf += c.code;
+    bcf += "\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n" + freeValues(c.delr) + "CONSTANT 10.0\n";
+    for (int k = 1; k <= c.layers; ++k) {
+      bcf += "CONSTANT 10.0\n";                        // transmissivity
+      if (k < c.layers) bcf += "CONSTANT 0.01\n";      // leakance
+      if (std::string(c.code) == " 2") bcf += "CONSTANT 0.0\n";  // top below the heads: confined
+    }
+    m.bcf = bcf;
+    const RunResult r = runModel(c.name, m);
+    ASSERT_EQ(r.status, 0) << r.listing;
+
+    std::vector<double> x(c.delr.size());
+    for (std::size_t j = 1; j < x.size(); ++j) x[j] = x[j - 1] + 0.5 * (c.delr[j - 1] + c.delr[j]);
+    const double length = x.back();
+    const double flux = t * delc * (hl - hr) / length;  // through every face of every row
+    const std::size_t nc = c.delr.size(), perLayer = nc * c.rows;
+    ASSERT_EQ(r.heads.size(), perLayer * c.layers);
+    for (std::size_t n = 0; n < r.heads.size(); ++n) {
+      const std::size_t j = n % nc;
+      EXPECT_NEAR(r.heads[n], hl + (hr - hl) * x[j] / length, 1e-4) << "cell " << n + 1;
+    }
+
+    // The face flows of the budget file agree with the saved heads and the conductances of
+    // the input: T DELC over the distance between the nodes.
+    const auto* right = findRecord(r, "FLOW RIGHT FACE ");
+    ASSERT_NE(right, nullptr);
+    for (std::size_t n = 0; n < r.heads.size(); ++n) {
+      const std::size_t j = n % nc;
+      if (j + 1 == nc) {
+        EXPECT_EQ(right->values[n], 0.0f);
+        continue;
+      }
+      const double cond = t * delc / (x[j + 1] - x[j]);
+      EXPECT_NEAR(right->values[n], cond * (r.heads[n] - r.heads[n + 1]), 2e-3);
+      EXPECT_NEAR(right->values[n], flux, 2e-3);
+    }
+    const auto* front = findRecord(r, "FLOW FRONT FACE ");
+    EXPECT_EQ(front != nullptr, c.rows > 1);
+    if (front) {
+      for (float v : front->values) EXPECT_NEAR(v, 0.0, 1e-3);
+    }
+    const auto* lower = findRecord(r, "FLOW LOWER FACE ");
+    EXPECT_EQ(lower != nullptr, c.layers > 1);
+    if (lower) {
+      for (float v : lower->values) EXPECT_NEAR(v, 0.0, 1e-3);
+    }
+    // The constant-head cells of the left column supply what the right column takes.
+    const double total = flux * c.rows * c.layers;
+    EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", false), total, 1e-3 * total);
+    EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", true), total, 1e-3 * total);
+    for (double d : discrepancies(r.listing)) EXPECT_LE(std::fabs(d), 0.01);
+  }
+}
+
+TEST(BcfRuns, TransientDrawdownConservesVolume) {
+  // A convertible top layer (bottom 50, top 95) over a confined one, both starting at 100 and
+  // drained toward a constant head of 80 in column 1: the top layer's heads fall through its
+  // top, switching its storage from confined to specific yield, while every step's budget
+  // must still close.
+  GridModel m;
+  m.layers = 2;
+  m.rows = 3;
+  m.cols = 6;
+  m.leftHead = 80;
+  m.rightHead = 100;
+  m.startHead = 100;
+  m.periods = {{10.0, 5, 1.5}, {20.0, 3, 1.0}};
+  m.bcf = i10(0) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n 3 0\n"
+          "CONSTANT 1.0\nCONSTANT 50.0\nCONSTANT 50.0\n"
+          // layer 1: storage, conductivity, bottom, leakance, specific yield, top
+          "CONSTANT 0.0001\nCONSTANT 2.0\nCONSTANT 50.0\nCONSTANT 0.001\nCONSTANT 0.2\n"
+          "CONSTANT 95.0\n"
+          // layer 2: storage, transmissivity
+          "CONSTANT 0.0005\nCONSTANT 200.0\n";
+  const RunResult r = runModel("transient", m);
+  ASSERT_EQ(r.status, 0) << r.listing;
+  const std::vector<double> d = discrepancies(r.listing);
+  ASSERT_EQ(d.size(), 2u * 8);  // cumulative and step, for every one of the 8 steps
+  for (double v : d) EXPECT_LE(std::fabs(v), 0.01);
+  // Water came out of storage and left through the constant heads.
+  EXPECT_GT(lastRate(r.listing, "         STORAGE", false), 0.0);
+  EXPECT_GT(lastRate(r.listing, "   CONSTANT HEAD", true), 0.0);
+  // Heads fell below the top in the top layer next to the drain, not below the confined
+  // layer's, and the last column kept its head.
+  EXPECT_LT(r.heads[1], 95.0f);
+  EXPECT_GT(r.heads[1], 80.0f);
+  EXPECT_FLOAT_EQ(r.heads[5], 100.0f);
+  // Five records per step: storage, constant head and the three faces.
+  EXPECT_EQ(r.budget.size(), 5u * 8);
+}
+
+TEST(BcfRuns, ConstantHeadFlowsListedInsteadOfSaved) {
+  GridModel m;
+  m.cols = 3;
+  m.bcf = i10(1) + i10(-1) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) +
+          "\n 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
+  const RunResult r = runModel("listed", m);
+  ASSERT_EQ(r.status, 0) << r.listing;
+  EXPECT_NE(r.listing.find(" \n    CONSTANT HEAD   PERIOD  1   STEP  1\n"
+                           " LAYER  1   ROW   1   COL   1   RATE    250.000    \n"
+                           " LAYER  1   ROW   1   COL   3   RATE   -250.000    \n"),
+            std::string::npos)
+      << r.listing;
+  EXPECT_TRUE(r.budget.empty());
+}
+
+TEST(BcfRuns, BadLayerCodeEndsTheRunWithItsMessage) {
+  struct Case {
+    const char* name;
+    const char* codes;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"type", " 0 5", "\n INVALID LAYER TYPE:   5\n"},
+      {"averaging", "50", "\n INVALID INTERBLOCK T CODE:  50\n"},
+      {"type1_below_top", " 0 1", "\n LAYER TYPE 1 IS ONLY ALLOWED IN TOP LAYER\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridModel m;
+    m.layers = 2;
+    m.cols = 3;
+    m.bcf = i10(1) + i10(0) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n" +
+            c.codes + "\n";
+    const RunResult r = runModel(std::string("bad_") + c.name, m);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.listing.size(), std::string(c.message).size());
+    EXPECT_EQ(r.listing.substr(r.listing.size() - std::string(c.message).size()), c.message)
+        << r.listing;
+  }
+}
+
+}  // namespace
+}  // namespace aq
