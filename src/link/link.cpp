@@ -61,6 +61,20 @@ std::span<std::int32_t> buffAsIndicators(const Sim& sim) {
   return sim.view(cells);
 }
 
+// The layer-indicator array of a package that names its layer per column (`layers`), or all 1
+// for one that works on the top layer (`layers` empty); a one-layer model has none.
+void writeGivenIndicators(Sim& sim, std::span<const std::int32_t> layers) {
+  if (sim.numLayers <= 1) return;
+  const std::size_t nrc = columnCount(sim);
+  if (!layers.empty()) {
+    writeArray<std::int32_t>(sim, layers, nrc);
+    return;
+  }
+  std::span<std::int32_t> ones = buffAsIndicators(sim);
+  std::fill(ones.begin(), ones.end(), 1);
+  writeArray<std::int32_t>(sim, ones, nrc);
+}
+
 // One list header and one cell entry per entry, the rate taken from the entry's own record
 // and the cell's head in single precision; entries in cells that are not active carry 0.
 using LinkRate = float (*)(const float* record, float head);
@@ -241,15 +255,7 @@ void linkRecharge(Sim& sim, const Recharge& rch) {
   } else {
     std::span<const std::int32_t> layerOf;
     if (rch.option == 2) layerOf = sim.view(rch.IRCH);
-    if (layered) {
-      if (rch.option == 2) {
-        writeArray<std::int32_t>(sim, layerOf, nrc);
-      } else {
-        std::span<std::int32_t> ones = buffAsIndicators(sim);
-        std::fill(ones.begin(), ones.end(), 1);
-        writeArray<std::int32_t>(sim, ones, nrc);
-      }
-    }
+    writeGivenIndicators(sim, layerOf);
     for (std::size_t c = 0; c < nrc; ++c) {
       int k = rch.option == 2 ? layerOf[c] : 1;
       if (ibound[c + (k - 1) * nrc] <= 0) recharge[c] = 0.0f;
@@ -268,15 +274,7 @@ void linkEvapotranspiration(Sim& sim, const Evapotranspiration& evt) {
   std::span<const double> head = sim.view(sim.arrays.headNew);
   const std::size_t nrc = columnCount(sim);
   writeArrayHeader(sim, "EVT");
-  if (sim.numLayers > 1) {
-    if (evt.option == 2) {
-      writeArray<std::int32_t>(sim, layerOf, nrc);
-    } else {
-      std::span<std::int32_t> ones = buffAsIndicators(sim);
-      std::fill(ones.begin(), ones.end(), 1);
-      writeArray<std::int32_t>(sim, ones, nrc);
-    }
-  }
+  writeGivenIndicators(sim, layerOf);
   std::span<float> rates = sim.view(sim.arrays.BUFF);
   for (std::size_t c = 0; c < nrc; ++c) {
     int k = evt.option == 2 ? layerOf[c] : 1;

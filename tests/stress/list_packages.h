@@ -6,6 +6,7 @@
 #include "stress/ghb.h"
 #include "stress/river.h"
 #include "stress/well.h"
+#include "io/listing_text.h"
 #include "stress_fixture.h"
 
 namespace aq::testing {
@@ -80,21 +81,5 @@ struct ListPackages {
     readPrepare(m.sim, p);
   }
 };
-
-// Listing text with the blanks at the end of every line removed.
-inline std::string trimLines(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::size_t last = end;
-    while (last > start && text[last - 1] == ' ') --last;
-    out.append(text, start, last - start);
-    if (end < text.size()) out += '\n';
-    start = end + 1;
-  }
-  return out;
-}
 
 }  // namespace aq::testing
