@@ -52,6 +52,8 @@ struct GridModel {
   };
   std::vector<Period> periods = {{1.0, 1, 1.0}};
   std::string bcf;
+  std::vector<int> iboundRow;     // when given, the boundary codes of every row instead
+  std::vector<double> startRow;   // when given, the starting heads of every row instead
 
   void write(ProgramRun& run) const {
     run.write("run.nam",
@@ -61,7 +63,10 @@ struct GridModel {
                       i10(cols) + i10(static_cast<int>(periods.size())) + i10(4) + "\n\n" +
                       i10(1) + i10(0) + "\n";
     std::string row;
-    for (int j = 1; j <= cols; ++j) row += j == 1 || j == cols ? " -1" : " 1";
+    for (int j = 1; j <= cols; ++j) {
+      const int code = iboundRow.empty() ? (j == 1 || j == cols ? -1 : 1) : iboundRow[j - 1];
+      row += " " + std::to_string(code);
+    }
     for (int k = 1; k <= layers; ++k) {
       bas += "INTERNAL 1 (FREE) -1\n";
       for (int i = 1; i <= rows; ++i) bas += row + "\n";
@@ -70,6 +75,7 @@ struct GridModel {
     std::vector<double> heads(cols, startHead);
     heads.front() = leftHead;
     heads.back() = rightHead;
+    if (!startRow.empty()) heads = startRow;
     for (int k = 1; k <= layers; ++k) {
       bas += "INTERNAL 1.0 (FREE) -1\n";
       for (int i = 1; i <= rows; ++i) bas += freeValues(heads);
@@ -238,6 +244,62 @@ TEST(BcfRuns, SteadyConfinedFlowBetweenConstantHeadColumnsIsLinear) {
     EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", true), total, 1e-3 * total);
     for (double d : discrepancies(r.listing)) EXPECT_LE(std::fabs(d), 0.01);
   }
+}
+
+TEST(BcfRuns, SteadyWaterTableFollowsTheDupuitParabola) {
+  // A water-table layer on a flat bottom at 0, conductivity 5, between heads of 20 and 10.
+  // With the arithmetic mean of the transmissivities, or the unconfined rule (mean
+  // conductivity times mean saturated thickness), the flux between nodes is
+  // K (h1^2 - h2^2) / (2 dx): the squared heads are linear in x at the nodes.
+  for (const char* code : {"11", "31"}) {
+    SCOPED_TRACE(code);
+    GridModel m;
+    m.cols = 8;
+    m.rows = 2;
+    m.leftHead = 20;
+    m.rightHead = 10;
+    m.startHead = 15;
+    m.bcf = i10(1) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n" + code +
+            "\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 5.0\nCONSTANT 0.0\n";
+    const RunResult r = runModel(std::string("dupuit_") + code, m);
+    ASSERT_EQ(r.status, 0) << r.listing;
+    ASSERT_EQ(r.heads.size(), 16u);
+    const double q = 5.0 * 10.0 * (400.0 - 100.0) / (2 * 70.0);  // per row
+    for (std::size_t n = 0; n < r.heads.size(); ++n) {
+      const double x = 10.0 * static_cast<double>(n % 8);
+      EXPECT_NEAR(r.heads[n], std::sqrt(400.0 - 300.0 * x / 70.0), 1e-3) << "cell " << n + 1;
+    }
+    const auto* right = findRecord(r, "FLOW RIGHT FACE ");
+    ASSERT_NE(right, nullptr);
+    for (std::size_t n = 0; n < r.heads.size(); ++n) {
+      if (n % 8 != 7) EXPECT_NEAR(right->values[n], q, 1e-2 * q) << "cell " << n + 1;
+    }
+    EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", false), 2 * q, 1e-3 * q);
+    for (double d : discrepancies(r.listing)) EXPECT_LE(std::fabs(d), 0.01);
+  }
+}
+
+TEST(BcfRuns, CellAboveTheWaterTableGoesDryAndLeavesTheModel) {
+  // The last cell of the row sits on a bottom of 30, above the constant head of 20 that the
+  // rest of the row settles to: it dries during the iterations, is reported, takes the dry
+  // head and no longer counts in the budget.
+  GridModel m;
+  m.cols = 5;
+  m.iboundRow = {-1, 1, 1, 1, 1};
+  m.startRow = {20, 25, 30, 33, 35};
+  m.bcf = i10(1) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n 1\n" +
+          "CONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 2.0\n"
+          "INTERNAL 1.0 (FREE) -1\n0 0 0 0 30\n";
+  const RunResult r = runModel("dries", m);
+  ASSERT_EQ(r.status, 0) << r.listing;
+  EXPECT_NE(r.listing.find("LAYER=  1  STEP=  1  PERIOD=  1   (ROW,COL)\n    DRY(  1,  5)   \n"),
+            std::string::npos)
+      << r.listing;
+  ASSERT_EQ(r.heads.size(), 5u);
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(r.heads[j], 20.0, 1e-3) << "column " << j + 1;
+  EXPECT_EQ(r.heads[4], -999.0f);
+  EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", false), 0.0, 1e-3);
+  EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", true), 0.0, 1e-3);
 }
 
 TEST(BcfRuns, TransientDrawdownConservesVolume) {
