@@ -71,21 +71,21 @@ void printBudgetTable(UnitFile& list, const BudgetTable& table, int stepIndex,
   writeLayout(list,
               "(1X/5X,'CUMULATIVE VOLUMES',6X,'L**3',7X,'RATES FOR THIS TIME STEP',6X,"
               "'L**3/T'/5X,18('-'),17X,24('-')//,11X,'IN:',38X,'IN:'/11X,'---',38X,'---')");
-  constexpr std::string_view kEntryLine = "(1X,3X,A16,' =',A17,6X,A16,' =',A17)";
-  for (int m = 1; m <= n; ++m) {
-    const std::string name = label16(table.names[m]);
-    writeLayout(list, kEntryLine, name, budgetAmountText(table.entries[m].cumulativeIn), name,
-                budgetAmountText(table.entries[m].rateIn));
-  }
+  // One line per entry: the label and its volume, the label again and its rate.
+  auto entryLines = [&](float BudgetEntry::*volume, float BudgetEntry::*rate) {
+    for (int m = 1; m <= n; ++m) {
+      const std::string name = label16(table.names[m]);
+      writeLayout(list, "(1X,3X,A16,' =',A17,6X,A16,' =',A17)", name,
+                  budgetAmountText(table.entries[m].*volume), name,
+                  budgetAmountText(table.entries[m].*rate));
+    }
+  };
+  entryLines(&BudgetEntry::cumulativeIn, &BudgetEntry::rateIn);
   writeLayout(list, "(1X/12X,'TOTAL IN =',A,14X,'TOTAL IN =',A)",
               budgetAmountText(t.cumulativeIn), budgetAmountText(t.rateIn));
 
   writeLayout(list, "(1X/10X,'OUT:',37X,'OUT:'/10X,4('-'),37X,4('-'))");
-  for (int m = 1; m <= n; ++m) {
-    const std::string name = label16(table.names[m]);
-    writeLayout(list, kEntryLine, name, budgetAmountText(table.entries[m].cumulativeOut), name,
-                budgetAmountText(table.entries[m].rateOut));
-  }
+  entryLines(&BudgetEntry::cumulativeOut, &BudgetEntry::rateOut);
   writeLayout(list, "(1X/11X,'TOTAL OUT =',A,13X,'TOTAL OUT =',A)",
               budgetAmountText(t.cumulativeOut), budgetAmountText(t.rateOut));
 
