@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "flow/bcf_conductance.h"
 #include "io/layout.h"
@@ -11,6 +12,11 @@
 namespace aq {
 
 namespace {
+
+template <std::size_t... I>
+std::array<OutItem, sizeof...(I)> placeholders(std::index_sequence<I...>) {
+  return {((void)I, OutItem(0))...};
+}
 
 // The conversions of one pass, printed five to a line under one header per pass.
 class ConversionLine {
@@ -42,10 +48,7 @@ class ConversionLine {
                   sim_.iterIndex, layer_, sim_.stepIndex, sim_.periodIndex);
       headerPrinted_ = true;
     }
-    std::array<OutItem, 3 * kPerLine> items{OutItem(0), OutItem(0), OutItem(0), OutItem(0),
-                                            OutItem(0), OutItem(0), OutItem(0), OutItem(0),
-                                            OutItem(0), OutItem(0), OutItem(0), OutItem(0),
-                                            OutItem(0), OutItem(0), OutItem(0)};
+    auto items = placeholders(std::make_index_sequence<3 * kPerLine>());
     for (int e = 0; e < count_; ++e) {
       items[3 * e] = OutItem(entries_[e].word);
       items[3 * e + 1] = OutItem(entries_[e].row);
