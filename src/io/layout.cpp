@@ -69,7 +69,17 @@ class Compiler {
     return static_cast<std::int32_t>(v);
   }
 
-  void emit(const Desc& d) { layout_.program.push_back(d); }
+  void emit(const Desc& d) {
+    std::vector<Desc>& program = layout_.program;
+    // nX ahead of a single data descriptor becomes its lead: one step less per value.
+    if (isDataOp(d.op) && d.repeat == 1 && !program.empty() && program.back().op == Op::Skip) {
+      Desc fused = d;
+      fused.lead = program.back().e;
+      program.back() = fused;
+      return;
+    }
+    program.push_back(d);
+  }
 
   // One comma-separated list, up to and including its closing parenthesis.
   void list(int depth) {

@@ -221,6 +221,24 @@ void significantText(double a, int p, char* digits, int& x) {
   std::from_chars(e + (e[1] == '+' ? 2 : 1), end, x);
 }
 
+// Writes the last `count` digits of n ahead of p, two at a time; n keeps the digits left over.
+char* putDigitsBackward(char* p, std::uint64_t& n, int count) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (; count >= 2; count -= 2) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (count) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return p;
+}
+
 // Writes, right-justified and from the end of the field backwards: the sign, the integer n
 // with its last `frac` digits after the point, and the tail (an exponent). An integer part of
 // zero may be left out when the field is too narrow (zeroOptional); the integer part has at
@@ -240,15 +258,9 @@ bool writeNumber(char* field, int w, std::uint64_t n, int frac, int minInt, bool
   p -= tailLen;
   if (tailLen) std::memcpy(p, tail, static_cast<std::size_t>(tailLen));
   std::uint64_t rest = n;
-  for (int i = 0; i < frac; ++i) {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
+  p = putDigitsBackward(p, rest, frac);
   *--p = '.';
-  for (int i = 0; i < intLen; ++i) {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
+  p = putDigitsBackward(p, rest, intLen);
   if (sign) *--p = neg ? '-' : '+';
   std::memset(field, ' ', static_cast<std::size_t>(p - field));
   return true;

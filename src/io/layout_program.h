@@ -46,6 +46,7 @@ struct Desc {
   std::int32_t d = 0;   // fraction digits; minimum digits m for Iw.m (-1: none)
   std::int32_t e = 0;   // exponent digits (0: default form); scale k for Scale; count for X, T
   std::int32_t link = 0;  // GroupOpen: index of its close; GroupClose: index of its open
+  std::int32_t lead = 0;  // data descriptors: columns skipped (blanks written) ahead of the field
   std::uint32_t textBegin = 0, textSize = 0;  // Literal: range in Layout::literals
 };
 
@@ -68,8 +69,8 @@ std::string describeDesc(const Desc& desc);
 // the record ends at the first data descriptor or colon that finds none, or at the closing
 // parenthesis when none are left; items beyond the program start a new line and continue
 // from the reversion point. The walker W provides: bool done(), std::size_t itemNumber(),
-// void data(const Desc&) (one item), void control(const Desc&) (text, positions and modes)
-// and void newLine().
+// void data(const Desc&) (one item, after the descriptor's lead), void skip(columns),
+// void control(const Desc&) (text, positions and modes) and void newLine().
 template <class W>
 void walkLayout(const Layout& layout, W& walker) {
   const std::vector<Desc>& program = layout.program;
@@ -89,7 +90,10 @@ void walkLayout(const Layout& layout, W& walker) {
     const Desc& d = program[pc];
     if (isDataOp(d.op)) {
       for (std::int32_t r = 0; r < d.repeat; ++r) {
-        if (walker.done()) return;
+        if (walker.done()) {
+          if (d.lead) walker.skip(d.lead);  // the blanks ahead of the field are still written
+          return;
+        }
         walker.data(d);
       }
     } else {

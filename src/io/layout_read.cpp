@@ -154,7 +154,11 @@ class Reader {
 
   bool done() const { return item_ >= targets_.size(); }
   std::size_t itemNumber() const { return number_; }
-  void data(const Desc& d) { value(d); }
+  void data(const Desc& d) {
+    pos_ += static_cast<std::size_t>(d.lead);
+    value(d);
+  }
+  void skip(std::int32_t columns) { pos_ += static_cast<std::size_t>(columns); }
 
   void control(const Desc& d) {
     switch (d.op) {
@@ -164,7 +168,7 @@ class Reader {
                    kListing);
       case Op::Skip:
       case Op::TabRight:
-        pos_ += static_cast<std::size_t>(d.e);
+        skip(d.e);
         break;
       case Op::Tab:
         pos_ = static_cast<std::size_t>(d.e) - 1;

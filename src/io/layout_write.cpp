@@ -25,7 +25,15 @@ class Writer {
 
   bool done() const { return item_ >= items_.size(); }
   std::size_t itemNumber() const { return number_; }
-  void data(const Desc& d) { value(d); }
+  void data(const Desc& d) {
+    if (d.lead) skip(d.lead);
+    value(d);
+  }
+
+  void skip(std::int32_t columns) {
+    pos_ += static_cast<std::size_t>(columns);
+    if (pos_ > out_.size()) out_.append(pos_ - out_.size(), ' ');
+  }
 
   void newLine() { endLine(); }
 
@@ -38,8 +46,7 @@ class Writer {
         break;
       case Op::Skip:
       case Op::TabRight:
-        pos_ += static_cast<std::size_t>(d.e);
-        if (pos_ > out_.size()) out_.append(pos_ - out_.size(), ' ');
+        skip(d.e);
         break;
       case Op::Tab:
         pos_ = lineStart_ + static_cast<std::size_t>(d.e) - 1;
