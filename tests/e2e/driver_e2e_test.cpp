@@ -56,5 +56,68 @@ TEST(BatchMode, MissingNameFilesAreReportedAndSkipped) {
                 missing + " \n " + padded("second.nam") + "\n" + missing);
 }
 
+
+// A steady one-layer strip of three cells between two constant heads, solved by SIP.
+void writeStripModel(const ProgramRun& run, const std::string& stem) {
+  run.write(stem + ".nam", "LIST 6 " + stem + ".lst\nBAS 1 strip.bas\nBCF 11 strip.bcf\nSIP 19 strip.sip\n");
+  run.write("strip.bas",
+            "Strip\nThree cells\n"
+            "         1         1         3         1         4\n"
+            "\n"
+            "         0         0\n"
+            "INTERNAL 1 (FREE) -1\n-1 1 -1\n"
+            "    999.99\n"
+            "INTERNAL 1.0 (FREE) -1\n10.0 5.0 0.0\n"
+            "        1.         1        1.\n");
+  run.write("strip.bcf",
+            "         1         0         0         0         0         0         0\n"
+            " 0\n"
+            "CONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 50.0\n");
+  run.write("strip.sip", "        50         5\n       1.0    0.0001         0     0.001         1\n");
+}
+
+TEST(Simulation, UnavailablePackageStopsTheRunWithAMessage) {
+  ProgramRun run("unavailable_package");
+  writeStripModel(run, "strip");
+  run.write("strip.nam", "LIST 6 strip.lst\nBAS 1 strip.bas\nBCF 11 strip.bcf\nSIP 19 strip.sip\n"
+                         "STR 20 strip.str\n");
+  EXPECT_EQ(run.run("strip.nam"), 1);
+  const std::string listing = run.read("strip.lst");
+  EXPECT_NE(listing.find("\n PACKAGE STR  IS NAMED IN THE NAME FILE ON UNIT  20 BUT IS NOT "
+                         "AVAILABLE YET IN THIS VERSION\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("BCF5 --"), std::string::npos);  // nothing was allocated
+}
+
+TEST(Simulation, SteadyStripEndsNormallyWithTheLinearProfile) {
+  ProgramRun run("steady_strip");
+  writeStripModel(run, "strip");
+  EXPECT_EQ(run.run("strip.nam"), 0) << run.console;
+  EXPECT_EQ(run.console.find("Starting iteration   1 of time step  1 in stress period  1"), 1u);
+  const std::string listing = run.read("strip.lst");
+  // The middle cell lies halfway between the two constant heads.
+  EXPECT_NE(listing.find("5.000"), std::string::npos) << listing;
+}
+
+TEST(BatchMode, EveryNameFileRunsWithAFreshPool) {
+  ProgramRun run("batch_two_runs");
+  writeStripModel(run, "one");
+  writeStripModel(run, "two");
+  run.write("aquiron.bf", "one.nam\nmissing.nam\ntwo.nam\n");
+  EXPECT_EQ(run.run(""), 0) << run.console;
+  EXPECT_EQ(run.read("aqubatch.rpt"),
+            " VELDOR AQUIRON MODEL BATCH-MODE REPORT\n \n " + padded("one.nam") +
+                "\n Normal termination of simulation.\n \n " + padded("missing.nam") +
+                "\n Specified name file does not exist.\n"
+                " Processing will continue with the next name file in aquiron.bf.\n \n " +
+                padded("two.nam") + "\n Normal termination of simulation.\n");
+  // Both listings hold the same pool accounting: the second run started from an empty pool.
+  const std::string one = run.read("one.lst"), two = run.read("two.lst");
+  const std::string line = "ELEMENTS OF X ARRAY USED OUT OF";
+  ASSERT_NE(one.rfind(line), std::string::npos);
+  EXPECT_EQ(one.substr(one.rfind(line) - 12, 60), two.substr(two.rfind(line) - 12, 60));
+}
+
 }  // namespace
 }  // namespace aq
