@@ -110,7 +110,16 @@ class StepOutput {
   }
 
   void save(const ArrayOutput& out, std::span<const float> values, int rows, int layerNumber) {
-    UnitFile& file = sim_.units.at(out.saveUnit);
+    UnitFile* found = sim_.units.find(out.saveUnit);
+    if (!found) {
+      std::string_view what = out.title;
+      what.remove_prefix(what.find_first_not_of(' '));
+      throw Stop(" CANNOT SAVE " + std::string(what) + " ON UNIT " +
+                     std::to_string(out.saveUnit) +
+                     ": NO FILE IS OPEN ON THAT UNIT; NAME ONE IN THE NAME FILE",
+                 kListing);
+    }
+    UnitFile& file = *found;
     if (isBlank(out.saveFormat)) {
       saveLayerBinary(values, out.title, sim_.stepIndex, sim_.periodIndex, sim_.periodTime,
                       sim_.totalTime, sim_.numCols, rows, layerNumber, file);

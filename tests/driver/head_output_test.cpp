@@ -177,6 +177,21 @@ TEST_F(HeadOutputTest, LayersSavedAtOneStepAreAnnouncedOnce) {
   EXPECT_EQ(layerNumber, 3);
 }
 
+TEST_F(HeadOutputTest, SaveUnitWithoutAFileStopsNamingTheUnit) {
+  BasicRun r;
+  r.files("T1\nT2\n1 1 2 1 4\nFREE\n0 1\nCONSTANT 1\n0\nCONSTANT 1.0\n");
+  r.prepare();
+  r.sim.oc.drawdownSaveUnit = 44;
+  clearFlags(r);
+  setFlags(r, 1, {0, 0, 0, 1});
+  auto stop = stopOf([&] { endOfStep(r, 1, 0); });
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->message,
+            " CANNOT SAVE DRAWDOWN ON UNIT 44: NO FILE IS OPEN ON THAT UNIT; NAME ONE IN "
+            "THE NAME FILE");
+  EXPECT_EQ(stop->unit, kListing);
+}
+
 TEST_F(HeadOutputTest, FailedStepReportsFirstThenHeadsBudgetAndTimeSummary) {
   BasicRun r;
   r.files("T1\nT2\n1 1 2 1 4\nFREE\n0 1\nCONSTANT 1\n0\nCONSTANT 1.0\n");
