@@ -39,8 +39,12 @@ class StepOutput {
   bool printed = false;
 
   void heads() {
-    const ArrayOutput out{kPrintHead,      kSaveHead,         sim_.oc.headPrintFormat,
-                          sim_.oc.headSaveUnit, sim_.oc.headSaveFormat, sim_.oc.headSaveLabel,
+    const ArrayOutput out{kPrintHead,
+                          kSaveHead,
+                          sim_.oc.headPrintFormat,
+                          sim_.oc.headSaveUnit,
+                          sim_.oc.headSaveFormat,
+                          sim_.oc.headSaveLabel,
                           "            HEAD",
                           "(1X/1X,'HEAD WILL BE SAVED ON UNIT',I4,' AT END OF TIME STEP',I3,"
                           "', STRESS PERIOD',I3)"};
