@@ -339,6 +339,61 @@ TEST(BcfRuns, TransientDrawdownConservesVolume) {
   EXPECT_EQ(r.budget.size(), 5u * 8);
 }
 
+TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
+  // A water-table layer (bottom 10) over a confined layer, one row of five columns, the last
+  // column held at 20. A well in the confined layer under column 1 pumps in the first period
+  // and injects in the second. The water-table cells above the drawdown dry; with a negative
+  // WETDRY only the cell below can wet them, once its head is 2 above their bottom. Every
+  // step's budget must close through the conversions.
+  ProgramRun run("bcf_dry_and_wet");
+  run.write("run.nam",
+            "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nWEL 12 run.wel\nSIP 19 run.sip\n"
+            "OC 22 run.oc\nDATA(BINARY) 30 heads.bin\nDATA(BINARY) 40 budget.bin\n");
+  run.write("run.bas", "Drying and wetting\nunder a well\n" + i10(2) + i10(1) + i10(5) + i10(2) +
+                           i10(4) + "\n\n" + i10(1) + i10(0) +
+                           "\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\n" +
+                           f10(-999.0) + "\nCONSTANT 20.0\nCONSTANT 20.0\n" + f10(100.0) +
+                           i10(10) + f10(1.0) + "\n" + f10(100.0) + i10(10) + f10(1.0) + "\n");
+  run.write("run.bcf", i10(0) + i10(40) + f10(-888.0) + i10(1) + f10(0.5) + i10(2) + i10(0) +
+                           "\n 1 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n"
+                           // layer 1: specific yield, conductivity, bottom, leakance, WETDRY
+                           "CONSTANT 0.1\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 0.01\n"
+                           "CONSTANT -2.0\n"
+                           // layer 2: storage, transmissivity
+                           "CONSTANT 0.001\nCONSTANT 100.0\n");
+  run.write("run.wel", i10(1) + i10(0) + "\n" + i10(1) + "\n" + i10(2) + i10(1) + i10(1) +
+                           f10(-800.0) + "\n" + i10(1) + "\n" + i10(2) + i10(1) + i10(1) +
+                           f10(800.0) + "\n");
+  run.write("run.sip", i10(500) + i10(5) + "\n" + f10(1.0) + "   1.0E-05" + i10(1) + f10(0.0) +
+                           i10(1000) + "\n");
+  std::string oc = "HEAD SAVE UNIT 30\n";
+  for (int p = 1; p <= 2; ++p) {
+    for (int st = 1; st <= 10; ++st) {
+      oc += "PERIOD " + std::to_string(p) + " STEP " + std::to_string(st) +
+            "\n  SAVE HEAD\n  PRINT BUDGET\n";
+    }
+  }
+  run.write("run.oc", oc);
+  ASSERT_EQ(run.run("run.nam"), 0) << run.read("run.lst");
+  const std::string listing = run.read("run.lst");
+  const std::size_t dry1 = listing.find("PERIOD=  1   (ROW,COL)\n    DRY(  1,  1)   \n");
+  const std::size_t dry2 = listing.find("PERIOD=  1   (ROW,COL)\n    DRY(  1,  2)   \n");
+  const std::size_t wet = listing.find("PERIOD=  2   (ROW,COL)\n    WET(  1,  1)   WET(  1,  2)   \n");
+  EXPECT_NE(dry1, std::string::npos) << listing;
+  EXPECT_NE(dry2, std::string::npos);
+  EXPECT_NE(wet, std::string::npos);
+  EXPECT_EQ(listing.find("WET", dry1 + 40), wet + 27);  // no wetting before the injection
+  const std::vector<double> d = discrepancies(listing);
+  EXPECT_EQ(d.size(), 2u * 20);
+  for (double v : d) EXPECT_LE(std::fabs(v), 0.01);
+  // At the end the injected water stands above the bottom in the wetted cells.
+  const std::vector<float> heads = lastSavedHeads((run.dir / "heads.bin").string(), 2, 5);
+  ASSERT_EQ(heads.size(), 10u);
+  EXPECT_GT(heads[0], 12.0f);
+  EXPECT_GT(heads[1], 10.0f);
+  EXPECT_GT(heads[5], heads[0]);  // the injection is in the confined layer
+}
+
 TEST(BcfRuns, ConstantHeadFlowsListedInsteadOfSaved) {
   GridModel m;
   m.cols = 3;
