@@ -107,12 +107,15 @@ SweepRow sweepRow(const CellEquations& eq, int k, int i) {
   return r;
 }
 
-// Forward pass: the factor coefficients and the intermediate values, in sweep order. A
-// neighbour outside the grid is addressed by offset 0: its conductance is 0 and the cell's own
-// factor entries, still cleared, stand in for it. The heads are not changed.
+// Forward pass at one cell: its factor coefficients and intermediate value. A neighbour
+// outside the grid is addressed by offset 0: its conductance is 0 and the cell's own factor
+// entries, still cleared, stand in for it. The heads are not changed. Returns false on a zero
+// pivot.
 template <int Dir>
-void forwardPass(const SipPass& s) {
+[[gnu::always_inline]] inline bool forwardCell(const SipPass& s, const SweepRow& row, int j) {
   const CellEquations& eq = s.eq;
+  const std::size_t n = row.first + j;
+  if (eq.ibound[n] <= 0) return true;
   const int nc = eq.numCols;
   const double p = s.param;
   const double* h = eq.head;
@@ -120,45 +123,101 @@ void forwardPass(const SipPass& s) {
   float* ur = s.upperRow;
   float* ul = s.upperLay;
   float* v = s.change;
+  const std::ptrdiff_t lP = row.layPrev, rP = row.rowPrev;
+  const std::ptrdiff_t lF = row.layNext, rF = row.rowNext;
+  const std::ptrdiff_t cP = j > 0 ? -1 : 0, cF = j < nc - 1 ? 1 : 0;
+  const double D = j > 0 ? eq.condRight[n - 1] : 0.0;
+  const double F = j < nc - 1 ? eq.condRight[n] : 0.0;
+  const double B = row.toRowPrev ? row.toRowPrev[j] : 0.0;
+  const double H = row.toRowNext ? row.toRowNext[j] : 0.0;
+  const double Z = row.toLayPrev ? row.toLayPrev[j] : 0.0;
+  const double S = row.toLayNext ? row.toLayNext[j] : 0.0;
+  const double ucL = uc[n + lP], urL = ur[n + lP], ulL = ul[n + lP];
+  const double ucR = uc[n + rP], urR = ur[n + rP], ulR = ul[n + rP];
+  const double ucC = uc[n + cP], urC = ur[n + cP], ulC = ul[n + cP];
+  const double a = Z / (1.0 + p * (urL + ucL));
+  const double b = B / (1.0 + p * (ulR + ucR));
+  const double c = D / (1.0 + p * (ulC + urC));
+  const double E = -Z - B - D - F - H - S;
+  const double hc = eq.hcof[n];
+  const double d = p * (a * urL + a * ucL + b * ucR + c * urC + b * ulR + c * ulC) + hc + E -
+                   a * ulL - b * urR - c * ucC;
+  if (d == 0.0) return false;
+  const double hn = h[n];
+  const double r = eq.rhs[n] - Z * h[n + lP] - B * h[n + rP] - D * h[n + cP] - E * hn -
+                   hc * hn - F * h[n + cF] - H * h[n + rF] - S * h[n + lF];
+  v[n] = static_cast<float>((s.accel * r - a * v[n + lP] - b * v[n + rP] - c * v[n + cP]) / d);
+  uc[n] = static_cast<float>((F - p * (b * ucR + a * ucL)) / d);
+  ur[n] = static_cast<float>((H - p * (c * urC + a * urL)) / d);
+  ul[n] = static_cast<float>((S - p * (b * ulR + c * ulC)) / d);
+  return true;
+}
+
+// The rows of a layer in sweep order.
+template <int Dir>
+SweepRow sweepRowAt(const CellEquations& eq, int kk, int ii) {
+  const int k = Dir > 0 ? kk : eq.numLayers - 1 - kk;
+  const int i = Dir > 0 ? ii : eq.numRows - 1 - ii;
+  return sweepRow<Dir>(eq, k, i);
+}
+
+// Forward pass, cell by cell in sweep order; stops the run at the first zero pivot.
+template <int Dir>
+void forwardPassInOrder(const SipPass& s) {
+  const CellEquations& eq = s.eq;
   for (int kk = 0; kk < eq.numLayers; ++kk) {
-    const int k = Dir > 0 ? kk : eq.numLayers - 1 - kk;
     for (int ii = 0; ii < eq.numRows; ++ii) {
-      const int i = Dir > 0 ? ii : eq.numRows - 1 - ii;
-      const SweepRow row = sweepRow<Dir>(eq, k, i);
-      const std::ptrdiff_t lP = row.layPrev, rP = row.rowPrev;
-      const std::ptrdiff_t lF = row.layNext, rF = row.rowNext;
-      for (int j = 0; j < nc; ++j) {
-        const std::size_t n = row.first + j;
-        if (eq.ibound[n] <= 0) continue;
-        const std::ptrdiff_t cP = j > 0 ? -1 : 0, cF = j < nc - 1 ? 1 : 0;
-        const double D = j > 0 ? eq.condRight[n - 1] : 0.0;
-        const double F = j < nc - 1 ? eq.condRight[n] : 0.0;
-        const double B = row.toRowPrev ? row.toRowPrev[j] : 0.0;
-        const double H = row.toRowNext ? row.toRowNext[j] : 0.0;
-        const double Z = row.toLayPrev ? row.toLayPrev[j] : 0.0;
-        const double S = row.toLayNext ? row.toLayNext[j] : 0.0;
-        const double ucL = uc[n + lP], urL = ur[n + lP], ulL = ul[n + lP];
-        const double ucR = uc[n + rP], urR = ur[n + rP], ulR = ul[n + rP];
-        const double ucC = uc[n + cP], urC = ur[n + cP], ulC = ul[n + cP];
-        const double a = Z / (1.0 + p * (urL + ucL));
-        const double b = B / (1.0 + p * (ulR + ucR));
-        const double c = D / (1.0 + p * (ulC + urC));
-        const double E = -Z - B - D - F - H - S;
-        const double hc = eq.hcof[n];
-        const double d = p * (a * urL + a * ucL + b * ucR + c * urC + b * ulR + c * ulC) + hc + E -
-                         a * ulL - b * urR - c * ucC;
-        if (d == 0.0) stopZeroPivot(k + 1, i + 1, j + 1);
-        const double hn = h[n];
-        const double r = eq.rhs[n] - Z * h[n + lP] - B * h[n + rP] - D * h[n + cP] - E * hn -
-                         hc * hn - F * h[n + cF] - H * h[n + rF] - S * h[n + lF];
-        v[n] = static_cast<float>(
-            (s.accel * r - a * v[n + lP] - b * v[n + rP] - c * v[n + cP]) / d);
-        uc[n] = static_cast<float>((F - p * (b * ucR + a * ucL)) / d);
-        ur[n] = static_cast<float>((H - p * (c * urC + a * urL)) / d);
-        ul[n] = static_cast<float>((S - p * (b * ulR + c * ulC)) / d);
+      const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
+      for (int j = 0; j < eq.numCols; ++j) {
+        if (!forwardCell<Dir>(s, row, j)) {
+          const GridCell c = eq.cellOf(row.first + j);
+          stopZeroPivot(c.layer, c.row, c.col);
+        }
       }
     }
   }
+}
+
+// Forward pass over groups of rows at once: row r of a group works one column behind row
+// r - 1, so every cell still finds its preceding neighbours done, the arithmetic is that of
+// the ordered pass, and the otherwise serial chains of several rows overlap. Returns false
+// when a pivot came out zero (the ordered pass then names the first such cell).
+template <int Dir>
+bool forwardPass(const SipPass& s) {
+  constexpr int kGroup = 4;
+  const CellEquations& eq = s.eq;
+  const int nc = eq.numCols, nr = eq.numRows;
+  bool ok = true;
+  for (int kk = 0; kk < eq.numLayers; ++kk) {
+    for (int ii = 0; ii < nr; ii += kGroup) {
+      const int rows = std::min(kGroup, nr - ii);
+      if (rows < kGroup) {
+        for (int r = 0; r < rows; ++r) {
+          const SweepRow row = sweepRowAt<Dir>(eq, kk, ii + r);
+          for (int j = 0; j < nc; ++j) ok &= forwardCell<Dir>(s, row, j);
+        }
+        continue;
+      }
+      SweepRow group[kGroup];
+      for (int r = 0; r < kGroup; ++r) group[r] = sweepRowAt<Dir>(eq, kk, ii + r);
+      // Ramp up, steady part with all rows busy, ramp down.
+      for (int t = 0; t < kGroup - 1 && t < nc; ++t) {
+        for (int r = 0; r <= t; ++r) ok &= forwardCell<Dir>(s, group[r], t - r);
+      }
+      for (int t = kGroup - 1; t < nc; ++t) {
+        ok &= forwardCell<Dir>(s, group[0], t);
+        ok &= forwardCell<Dir>(s, group[1], t - 1);
+        ok &= forwardCell<Dir>(s, group[2], t - 2);
+        ok &= forwardCell<Dir>(s, group[3], t - 3);
+      }
+      for (int t = std::max(nc, kGroup - 1); t < nc + kGroup - 1; ++t) {
+        for (int r = t - nc + 1; r < kGroup; ++r) {
+          if (t - r >= 0) ok &= forwardCell<Dir>(s, group[r], t - r);
+        }
+      }
+    }
+  }
+  return ok;
 }
 
 // Backward pass: the head changes in exactly the reverse order, the heads updated in place.
@@ -342,13 +401,21 @@ void sipSolve(Sim& sim, Sip& pkg) {
 
   LargestChange largest;
   double poison;
-  if (sim.iterIndex % 2 == 1) {
-    forwardPass<1>(s);
-    poison = backwardPass<1>(s, largest);
-  } else {
-    forwardPass<-1>(s);
-    poison = backwardPass<-1>(s, largest);
+  const bool forwardSweep = sim.iterIndex % 2 == 1;
+  const bool factored = forwardSweep ? forwardPass<1>(s) : forwardPass<-1>(s);
+  if (!factored) {
+    // Build the factor again in order, to stop at the first zero pivot of the sweep.
+    std::memset(s.upperCol, 0, bytes);
+    std::memset(s.upperRow, 0, bytes);
+    std::memset(s.upperLay, 0, bytes);
+    std::memset(s.change, 0, bytes);
+    if (forwardSweep) {
+      forwardPassInOrder<1>(s);
+    } else {
+      forwardPassInOrder<-1>(s);
+    }
   }
+  poison = forwardSweep ? backwardPass<1>(s, largest) : backwardPass<-1>(s, largest);
   if (!finiteSum(poison)) stopNonFinite(sim, kName, s.eq, firstNonFiniteCell(s.eq, nullptr), 0);
 
   const std::size_t index = static_cast<std::size_t>(sim.iterIndex - 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -254,6 +255,57 @@ TEST(SipSolve, StopsOnAZeroPivotWithHeadsUnchanged) {
             " THE MODEL THROUGH A SINGLE CONDUCTANCE BRANCH.  CHECK\n"
             " FOR THIS SITUATION AT THE INDICATED CELL.");
   EXPECT_EQ((std::vector<double>(s.heads().begin(), s.heads().end())), s.head);
+}
+
+// With several cells left without any conductance, the stop names the first one the sweep
+// meets: the forward sweep in the first iteration, the reversed one in the second.
+TEST(SipSolve, NamesTheFirstZeroPivotOfTheSweep) {
+  struct Case {
+    int iteration;
+    const char* cell;
+  };
+  const Case cases[] = {{1, "AT LAYER  1,  ROW   1,  COLUMN   5"},
+                        {2, "AT LAYER  2,  ROW   6,  COLUMN   2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iteration);
+    CellSystem s(6, 6, 2, "sip_first_pivot_" + std::to_string(c.iteration));
+    for (int k = 1; k <= 2; ++k) {
+      for (int i = 1; i <= 6; ++i) {
+        for (int j = 1; j <= 6; ++j) {
+          if (j < 6) s.setRight(j, i, k, 1.0f);
+          if (i < 6) s.setFront(j, i, k, 1.0f);
+          if (k < 2) s.setLower(j, i, k, 1.0f);
+          s.hcof[s.at(j, i, k)] = -1.0f;
+        }
+      }
+    }
+    // Cut off, in sweep order: (5,1,1) comes before (1,3,1) forward, (2,6,2) before (6,4,2)
+    // reversed; in both the other cell is met first by a later row started early.
+    for (const auto& [j, i, k] : {std::array{5, 1, 1}, std::array{1, 3, 1}, std::array{2, 6, 2},
+                                  std::array{6, 4, 2}}) {
+      s.hcof[s.at(j, i, k)] = 0.0f;
+      if (j > 1) s.setRight(j - 1, i, k, 0.0f);
+      if (j < 6) s.setRight(j, i, k, 0.0f);
+      if (i > 1) s.setFront(j, i - 1, k, 0.0f);
+      if (i < 6) s.setFront(j, i, k, 0.0f);
+      if (k > 1) s.setLower(j, i, k - 1, 0.0f);
+      if (k < 2) s.setLower(j, i, k, 0.0f);
+    }
+    Sip sip;
+    prepare(s, sip, "        10         5", "       1.0    1.0E-6         0      0.01         0");
+    if (c.iteration == 2) {
+      // The first iteration would stop already: let it run on a system without the cut cells.
+      for (std::size_t n = 0; n < s.hcof.size(); ++n) {
+        if (s.hcof[n] == 0.0f) s.sim.view(s.sim.arrays.IBOUND)[n] = 0;
+      }
+      s.sim.iterIndex = 1;
+      sipSolve(s.sim, sip);
+      s.load();
+    }
+    s.sim.iterIndex = c.iteration;
+    const std::string text = stopText([&] { sipSolve(s.sim, sip); });
+    EXPECT_NE(text.find(c.cell), std::string::npos) << text;
+  }
 }
 
 TEST(SipSolve, NeverReportsANonFiniteHeadAsConverged) {

@@ -1,0 +1,266 @@
+// The matrix solvers on a 100 x 100 x 100 grid: one outer iteration of the strongly implicit
+// procedure on confined layers, and conjugate-gradient calls and full steady solves on a
+// heterogeneous aquifer with a pumping well and a constant-head face, for each preconditioner.
+// Each is set beside a yardstick: one plain pass that reads and writes the same arrays once.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/sim.h"
+#include "driver/slots.h"
+#include "solvers/pcg.h"
+#include "solvers/sip.h"
+
+namespace {
+
+constexpr int kSide = 100;
+
+// The console lines of the inner iterations would drown the benchmark's own report.
+class QuietConsole {
+ public:
+  explicit QuietConsole(aq::Sim& sim) : sim_(sim) {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietConsole() {
+    sim_.units.at(0).flush();
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  aq::Sim& sim_;
+  int saved_;
+};
+
+// A grid with the basic arrays in the pool, one solver's arrays after them, and the
+// formulated hcof and RHS kept aside so every call can start from them again.
+struct BenchModel {
+  aq::Sim sim;
+  std::vector<float> hcof, rhs;
+  std::vector<double> startHead;
+
+  BenchModel(int solverSlot, const std::string& records) {
+    sim.numCols = sim.numRows = sim.numLayers = kSide;
+    sim.numCells = kSide * kSide * kSide;
+    sim.periodIndex = sim.stepIndex = sim.numSteps = 1;
+    sim.units.open(6, "/tmp/aquiron_solver_bench_list.txt");
+    sim.listUnit = 6;
+    const std::string input = "/tmp/aquiron_solver_bench_input.txt";
+    std::ofstream(input) << records;
+    sim.units.open(40, input, aq::FileForm::Formatted, aq::FileAccess::Sequential, 0,
+                   aq::FileStatus::Old);
+    sim.packageUnits[solverSlot] = 40;
+    const std::int64_t n = sim.numCells;
+    aq::BasicArrays& a = sim.arrays;
+    a.headNew = sim.pool.reserve<double>(n);
+    a.IBOUND = sim.pool.reserve<std::int32_t>(n);
+    a.condRight = sim.pool.reserve<float>(n);
+    a.condFront = sim.pool.reserve<float>(n);
+    a.condLower = sim.pool.reserve<float>(n - kSide * kSide);
+    a.hcof = sim.pool.reserve<float>(n);
+    a.RHS = sim.pool.reserve<float>(n);
+  }
+
+  std::size_t at(int j, int i, int k) const {
+    return (static_cast<std::size_t>(k - 1) * kSide + (i - 1)) * kSide + (j - 1);
+  }
+
+  // Conductances (uniform for confined layers, or varying over two orders of magnitude), a
+  // constant-head first column and a pumping well near the centre.
+  void fill(bool heterogeneous) {
+    auto right = sim.view(sim.arrays.condRight);
+    auto front = sim.view(sim.arrays.condFront);
+    auto lower = sim.view(sim.arrays.condLower);
+    auto ib = sim.view(sim.arrays.IBOUND);
+    auto h = sim.view(sim.arrays.headNew);
+    std::uint32_t seed = 12345;
+    auto random = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) / 16777216.0;
+    };
+    for (int k = 1; k <= kSide; ++k) {
+      for (int i = 1; i <= kSide; ++i) {
+        for (int j = 1; j <= kSide; ++j) {
+          const std::size_t n = at(j, i, k);
+          const double t = heterogeneous ? std::exp(4.6 * (random() - 0.5)) : 1.0;
+          right[n] = j < kSide ? static_cast<float>(t) : 0.0f;
+          front[n] = i < kSide ? static_cast<float>(0.8 * t) : 0.0f;
+          if (k < kSide) lower[n] = static_cast<float>(0.05 * t);
+          ib[n] = j == 1 ? -1 : 1;
+          h[n] = j == 1 ? 100.0 : 95.0;
+        }
+      }
+    }
+    hcof.assign(static_cast<std::size_t>(sim.numCells), 0.0f);
+    rhs.assign(static_cast<std::size_t>(sim.numCells), 0.0f);
+    rhs[at(kSide / 2, kSide / 2, kSide / 2)] = 500.0f;
+    startHead.assign(h.begin(), h.end());
+    formulate();
+  }
+
+  void formulate() {
+    std::copy(hcof.begin(), hcof.end(), sim.view(sim.arrays.hcof).begin());
+    std::copy(rhs.begin(), rhs.end(), sim.view(sim.arrays.RHS).begin());
+  }
+  void restartHeads() {
+    std::copy(startHead.begin(), startHead.end(), sim.view(sim.arrays.headNew).begin());
+  }
+};
+
+// The fastest of a few plain passes over the arrays a solver reads and writes once: the
+// memory-bandwidth floor that one of its iterations cannot beat.
+double yardstickSeconds(BenchModel& m, std::vector<float*> written) {
+  const std::size_t n = static_cast<std::size_t>(m.sim.numCells);
+  const float* right = m.sim.view(m.sim.arrays.condRight).data();
+  const float* front = m.sim.view(m.sim.arrays.condFront).data();
+  const float* lower = m.sim.view(m.sim.arrays.condLower).data();
+  const float* hcof = m.sim.view(m.sim.arrays.hcof).data();
+  float* rhs = m.sim.view(m.sim.arrays.RHS).data();
+  const std::int32_t* ib = m.sim.view(m.sim.arrays.IBOUND).data();
+  double* h = m.sim.view(m.sim.arrays.headNew).data();
+  const std::size_t lowerCount = n - kSide * kSide;
+  double best = 1e30;
+  for (int pass = 0; pass < 5; ++pass) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t c = 0; c < n; ++c) {
+      const float lw = c < lowerCount ? lower[c] : 0.0f;
+      const float s = right[c] + front[c] + lw + hcof[c] + (ib[c] > 0 ? 1.0f : 0.0f);
+      float acc = s;
+      for (float* w : written) {
+        acc += w[c];
+        w[c] = acc * 0.0f;
+      }
+      rhs[c] = rhs[c] + acc * 0.0f;
+      h[c] = h[c] + acc * 0.0;
+    }
+    benchmark::ClobberMemory();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+void reportAgainst(benchmark::State& state, double yardstick, double iterations) {
+  state.counters["ms/iter"] =
+      benchmark::Counter(1e3 * iterations, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+  state.counters["yardstick_ms"] = 1e3 * yardstick;
+  state.counters["iters"] = iterations;
+}
+
+void BM_SipOuterIteration(benchmark::State& state) {
+  aq::Sip sip;
+  BenchModel m(aq::kSIP, "     10000         5\n       1.0    1.0E-9         0    0.0005         0\n");
+  aq::sipAllocate(m.sim, sip);
+  m.sim.MXITER = 1 << 30;  // never the end of the step: no report
+  if (!m.sim.pool.create()) state.SkipWithError("pool");
+  aq::sipReadPrepare(m.sim, sip);
+  m.fill(false);
+  const double yard =
+      yardstickSeconds(m, {m.sim.view(sip.upperCol).data(), m.sim.view(sip.upperRow).data(),
+                           m.sim.view(sip.upperLay).data(), m.sim.view(sip.sipChange).data()});
+  m.restartHeads();
+  int iter = 0;
+  for (auto _ : state) {
+    m.sim.iterIndex = ++iter;
+    aq::sipSolve(m.sim, sip);
+  }
+  reportAgainst(state, yard, 1.0);
+}
+
+struct PcgBench {
+  aq::Pcg pcg;
+  BenchModel m;
+  double yard = 0;
+
+  PcgBench(int type, int mxiter, int inner, const char* crit)
+      : m(aq::kPCG, records(type, mxiter, inner, crit)) {
+    aq::pcgAllocate(m.sim, pcg);
+    m.sim.pool.create();
+    aq::pcgReadPrepare(m.sim, pcg);
+    m.fill(true);
+    std::vector<float*> written = {m.sim.view(pcg.pcgWork).data(), m.sim.view(pcg.pcgPrecond).data(),
+                                   m.sim.view(pcg.pcgDirection).data()};
+    if (type != 2) written.push_back(m.sim.view(pcg.cholDiag).data());
+    yard = yardstickSeconds(m, written);
+    m.restartHeads();
+    m.formulate();
+  }
+
+  static std::string records(int type, int mxiter, int inner, const char* crit) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%10d%10d%10d\n%10s%10s%10s%10d%10d%10d%10s\n", mxiter, inner,
+                  type, crit, crit, "1.0", 0, 0, 2, "1.0");
+    return text;
+  }
+};
+
+// One call with a fixed number of inner iterations (set-up and factor included).
+void BM_PcgCall(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const int inner = static_cast<int>(state.range(1));
+  PcgBench b(type, 1 << 20, inner, "0.0");
+  QuietConsole quiet(b.m.sim);
+  b.m.sim.iterIndex = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.m.formulate();
+    state.ResumeTiming();
+    aq::pcgSolve(b.m.sim, b.pcg);
+    b.m.sim.iterIndex = 2;
+  }
+  reportAgainst(state, b.yard, inner);
+}
+
+// A steady solve from the starting heads to closure 1e-6 on head change and residual.
+void BM_PcgSteadySolve(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  PcgBench b(type, 50, 400, "1.0E-6");
+  QuietConsole quiet(b.m.sim);
+  int calls = 0, total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.m.restartHeads();
+    state.ResumeTiming();
+    calls = 0;
+    total = 0;
+    for (b.m.sim.iterIndex = 1; b.m.sim.iterIndex <= b.m.sim.MXITER; ++b.m.sim.iterIndex) {
+      b.m.formulate();
+      aq::pcgSolve(b.m.sim, b.pcg);
+      ++calls;
+      // The end-of-step report clears the count; a converging call is one inner iteration.
+      if (b.m.sim.converged == 1) {
+        total += 1;
+        break;
+      }
+      total = b.pcg.innerIterTotal;
+    }
+    if (b.m.sim.converged != 1) state.SkipWithError("not converged");
+  }
+  state.counters["calls"] = calls;
+  reportAgainst(state, b.yard, total);
+}
+
+BENCHMARK(BM_SipOuterIteration)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PcgCall)
+    ->ArgsProduct({{1, 2, 3}, {1, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_PcgSteadySolve)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
