@@ -85,22 +85,15 @@ bool noVerticalConnection(const Sim& sim, std::span<const float> lower, int k, s
 
 // Whether cell n of layer k (cell c of the grid) has no conductance at all. A convertible cell
 // that may wet later is judged on its conductances before inactive cells were cut off.
-bool allConductancesZero(const Sim& sim, Bcf& pkg, int k, std::size_t n, std::size_t c) {
+bool allConductancesZero(const Sim& sim, const Bcf& pkg, int k, std::size_t n, std::size_t c) {
   auto ibound = sim.view(sim.arrays.IBOUND);
   if (!pkg.convertible(k)) {
     return ibound[c] != 0 && sim.view(sim.arrays.condFront)[c] == 0 &&
            noVerticalConnection(sim, sim.view(sim.arrays.condLower), k, c);
   }
   const float hk = layerSlice(sim, pkg.hydCond, pkg.bottomSlot[k])[n];
-  if (pkg.wettingFlag != 0) {
-    auto wetdry = layerSlice(sim, pkg.WETDRY, pkg.bottomSlot[k]);
-    if (wetdry[n] != 0) {
-      if (!(noVerticalConnection(sim, sim.view(pkg.condLowerSaved), k, c) && hk == 0)) {
-        return false;
-      }
-      wetdry[n] = 0;  // it could never take part in the flow, so it must never wet
-      return true;
-    }
+  if (pkg.wettingFlag != 0 && layerSlice(sim, pkg.WETDRY, pkg.bottomSlot[k])[n] != 0) {
+    return noVerticalConnection(sim, sim.view(pkg.condLowerSaved), k, c) && hk == 0;
   }
   return ibound[c] != 0 && noVerticalConnection(sim, sim.view(sim.arrays.condLower), k, c) &&
          hk == 0;
@@ -118,6 +111,10 @@ void eliminateIsolatedCells(Sim& sim, Bcf& pkg) {
         if (!allConductancesZero(sim, pkg, k, n, c)) continue;
         ibound[c] = 0;
         head[c] = kEliminatedHead;
+        // A cell that can never take part in the flow must never wet either.
+        if (pkg.convertible(k) && pkg.wettingFlag != 0) {
+          layerSlice(sim, pkg.WETDRY, pkg.bottomSlot[k])[n] = 0;
+        }
         writeLayout(out,
                     "(1X,'NODE (LAYER,ROW,COL)',3I4,"
                     "' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
