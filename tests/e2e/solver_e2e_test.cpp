@@ -1,0 +1,185 @@
+// Whole runs of one steady three-layer aquifer with a pumping well and a constant-head face,
+// solved by the strongly implicit procedure and by conjugate gradients with every
+// preconditioner: the same heads, a closed budget, and each solver's own listing and console.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/program_run.h"
+#include "io/framing.h"
+#include "io/units.h"
+
+namespace aq {
+namespace {
+
+using aq::testing::ProgramRun;
+
+constexpr int kLayers = 3, kRows = 8, kCols = 10;
+
+std::string i10(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%10d", v);
+  return buf;
+}
+
+std::string f10(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%10.4f", v);
+  return buf;
+}
+
+// Transmissivities that vary over an order of magnitude from cell to cell.
+std::string transmissivity(int layer) {
+  std::string out = "INTERNAL 1.0 (FREE) -1\n";
+  for (int i = 1; i <= kRows; ++i) {
+    for (int j = 1; j <= kCols; ++j) {
+      const double t = 50.0 * std::exp(1.2 * std::sin(0.9 * j + 1.7 * i + 2.3 * layer));
+      out += " " + std::to_string(t);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+struct Solver {
+  const char* name;
+  const char* code;
+  std::string input;
+};
+
+std::string writeModel(ProgramRun& run, const Solver& solver) {
+  run.write("run.nam", std::string("LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nWEL 12 run.wel\n") +
+                           solver.code + " 19 run.slv\nOC 22 run.oc\nDATA(BINARY) 30 heads.bin\n");
+  std::string bas = "Pumped three-layer aquifer\nsteady state\n" + i10(kLayers) + i10(kRows) +
+                    i10(kCols) + i10(1) + i10(4) + "\n\n" + i10(0) + i10(0) + "\n";
+  for (int k = 1; k <= kLayers; ++k) {
+    bas += "INTERNAL 1 (FREE) -1\n";
+    for (int i = 1; i <= kRows; ++i) {
+      for (int j = 1; j <= kCols; ++j) bas += j == 1 ? " -1" : (k == 3 && i == kRows && j == kCols ? " 0" : " 1");
+      bas += "\n";
+    }
+  }
+  bas += f10(-999.0) + "\n";
+  for (int k = 1; k <= kLayers; ++k) bas += "CONSTANT 100.0\n";
+  bas += f10(1.0) + i10(1) + f10(1.0) + "\n";
+  run.write("run.bas", bas);
+  std::string bcf = i10(1) + i10(0) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) +
+                    "\n 0 0 0\nCONSTANT 1.0\nCONSTANT 100.0\nCONSTANT 100.0\n";
+  for (int k = 1; k <= kLayers; ++k) {
+    bcf += transmissivity(k);
+    if (k < kLayers) bcf += "CONSTANT 0.002\n";
+  }
+  run.write("run.bcf", bcf);
+  run.write("run.wel", i10(2) + i10(0) + "\n" + i10(2) + "\n" + i10(3) + i10(4) + i10(7) +
+                           f10(-300.0) + "\n" + i10(1) + i10(6) + i10(8) + f10(-150.0) + "\n");
+  run.write("run.slv", solver.input);
+  run.write("run.oc", "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\n  PRINT BUDGET\n");
+  return run.read("run.nam");
+}
+
+std::vector<float> savedHeads(const std::string& name) {
+  UnitTable units;
+  UnitFile& f = units.open(70, name, FileForm::Unformatted, FileAccess::Sequential, 0,
+                           FileStatus::Old);
+  const std::size_t perLayer = static_cast<std::size_t>(kRows) * kCols;
+  std::vector<float> heads(perLayer * kLayers, NAN);
+  while (true) {
+    std::int32_t step, period, nc, nr, layer;
+    float periodTime, totalTime;
+    char text[16];
+    const BinaryTarget header[] = {{&step, 4},      {&period, 4}, {&periodTime, 4},
+                                   {&totalTime, 4}, {text, 16},   {&nc, 4},
+                                   {&nr, 4},        {&layer, 4}};
+    if (!readRecordIfAny(f, header)) break;
+    const BinaryTarget data[] = {{heads.data() + (layer - 1) * perLayer, 4 * perLayer}};
+    readRecord(f, data);
+  }
+  return heads;
+}
+
+struct Result {
+  int status;
+  std::string listing, console;
+  std::vector<float> heads;
+};
+
+Result solve(const Solver& solver) {
+  ProgramRun run(std::string("solver_") + solver.name);
+  writeModel(run, solver);
+  Result r;
+  r.status = run.run("run.nam");
+  r.listing = run.read("run.lst");
+  r.console = run.console;
+  if (r.status == 0) r.heads = savedHeads((run.dir / "heads.bin").string());
+  return r;
+}
+
+std::vector<double> discrepancies(const std::string& listing) {
+  std::vector<double> out;
+  const std::string key = "PERCENT DISCREPANCY =";
+  for (auto at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
+    out.push_back(std::atof(listing.c_str() + at + key.size()));
+  }
+  return out;
+}
+
+const Solver kSip{"sip", "SIP", i10(500) + i10(5) + "\n" + f10(1.0) + "   1.0E-06" + i10(1) +
+                                    f10(0.0) + i10(0) + "\n"};
+
+std::string pcgInput(int mxiter, int inner, int type, int printMode) {
+  return i10(mxiter) + i10(inner) + i10(type) + "\n   1.0E-06   1.0E-03" + f10(1.0) + i10(0) +
+         i10(0) + i10(printMode) + f10(1.0) + "\n";
+}
+
+TEST(SolverRuns, EverySolverGivesTheSameHeadsAndClosesTheBudget) {
+  const Result reference = solve(kSip);
+  ASSERT_EQ(reference.status, 0) << reference.listing;
+  ASSERT_EQ(reference.heads.size(), static_cast<std::size_t>(kLayers * kRows * kCols));
+  EXPECT_NE(reference.listing.find(" ITERATIONS FOR TIME STEP   1 IN STRESS PERIOD  1\n"),
+            std::string::npos);
+  EXPECT_NE(reference.listing.find("MAXIMUM HEAD CHANGE FOR EACH ITERATION:"), std::string::npos);
+  for (double d : discrepancies(reference.listing)) EXPECT_LE(std::fabs(d), 0.01);
+
+  const Solver solvers[] = {{"pcg_modified", "PCG", pcgInput(30, 50, 1, 0)},
+                            {"pcg_polynomial", "PCG", pcgInput(30, 80, 2, 0)},
+                            {"pcg_plain_one_call", "PCG", pcgInput(1, 300, 3, 1)}};
+  for (const Solver& s : solvers) {
+    SCOPED_TRACE(s.name);
+    const Result r = solve(s);
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_NE(r.listing.find("SOLUTION BY THE CONJUGATE-GRADIENT METHOD"), std::string::npos);
+    EXPECT_NE(r.listing.find(" CALLS TO PCG ROUTINE FOR TIME STEP   1 IN STRESS PERIOD  1\n"),
+              std::string::npos);
+    EXPECT_NE(r.console.find("Outer Iter  1 Inner Iter  1: Max DH="), std::string::npos);
+    ASSERT_EQ(r.heads.size(), reference.heads.size());
+    for (std::size_t n = 0; n < r.heads.size(); ++n) {
+      if (std::isnan(reference.heads[n])) continue;
+      EXPECT_NEAR(r.heads[n], reference.heads[n], 2e-3) << "cell " << n;
+    }
+    for (double d : discrepancies(r.listing)) EXPECT_LE(std::fabs(d), 0.01);
+  }
+}
+
+// A step that does not close within its calls is still reported, with the tables, and the
+// run ends with the failure.
+TEST(SolverRuns, AStepThatDoesNotCloseEndsTheRunAfterItsReport) {
+  const Solver solvers[] = {
+      {"sip_short", "SIP", i10(3) + i10(5) + "\n" + f10(1.0) + "   1.0E-09" + i10(0) + f10(0.001) +
+                               i10(0) + "\n"},
+      {"pcg_short", "PCG", pcgInput(2, 2, 1, 0)}};
+  for (const Solver& s : solvers) {
+    SCOPED_TRACE(s.name);
+    const Result r = solve(s);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.listing.find("MAXIMUM HEAD CHANGE FOR EACH ITERATION"), std::string::npos)
+        << r.listing;
+    EXPECT_NE(r.listing.find("FAILED TO CONVERGE"), std::string::npos) << r.listing;
+  }
+}
+
+}  // namespace
+}  // namespace aq
