@@ -119,5 +119,45 @@ TEST(BatchMode, EveryNameFileRunsWithAFreshPool) {
   EXPECT_EQ(one.substr(one.rfind(line) - 12, 60), two.substr(two.rfind(line) - 12, 60));
 }
 
+// One layer of 11 rows by 135135 columns with separate RHS and BUFF and kept starting heads
+// reserves exactly the pool limit of 15,000,000 cells in the basic package.
+void writePoolSizedModel(const ProgramRun& run, bool withWell) {
+  run.write("pool.nam", std::string("LIST 6 pool.lst\nBAS 1 pool.bas\nOC 22 pool.oc\n") +
+                            (withWell ? "WEL 12 pool.wel\n" : ""));
+  run.write("pool.bas",
+            "Pool\nExactly the limit\n"
+            "         1        11    135135         1         4\n"
+            "\n"
+            "         1         1\n"
+            "CONSTANT 1\n"
+            "    999.99\n"
+            "CONSTANT 10.0\n"
+            "        1.         1        1.\n");
+  run.write("pool.oc", "HEAD PRINT FORMAT 0\n");
+  run.write("pool.wel", "         1         0\n         0\n");
+}
+
+TEST(Simulation, PoolLimitIsTheLargestModelThatRuns) {
+  ProgramRun exact("pool_exact");
+  writePoolSizedModel(exact, false);
+  EXPECT_EQ(exact.run("pool.nam"), 1);  // no solver: the first step does not converge
+  std::string listing = exact.read("pool.lst");
+  EXPECT_NE(listing.find("   15000000 ELEMENTS OF X ARRAY USED OUT OF   15000000\n"),
+            std::string::npos);
+  EXPECT_EQ(listing.find("DIMENSIONED LARGER"), std::string::npos);
+  EXPECT_NE(listing.find("STRESS PERIOD NO.   1"), std::string::npos);
+
+  ProgramRun over("pool_over");
+  writePoolSizedModel(over, true);
+  EXPECT_EQ(over.run("pool.nam"), 1);
+  listing = over.read("pool.lst");
+  // Every package's accounting is written before the run stops; nothing is read after.
+  EXPECT_NE(listing.find("   15000004 ELEMENTS OF X ARRAY USED OUT OF   15000000\n"
+                         "    ***X ARRAY MUST BE DIMENSIONED LARGER***\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("BOUNDARY ARRAY"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace aq
