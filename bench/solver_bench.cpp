@@ -218,7 +218,10 @@ void BM_PcgCall(benchmark::State& state) {
   QuietConsole quiet(b.m.sim);
   b.m.sim.iterIndex = 1;
   for (auto _ : state) {
+    // From the starting heads every time: converged heads would leave nothing but rounding
+    // noise (and slow subnormal numbers) to iterate on.
     state.PauseTiming();
+    b.m.restartHeads();
     b.m.formulate();
     state.ResumeTiming();
     aq::pcgSolve(b.m.sim, b.pcg);

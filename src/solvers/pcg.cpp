@@ -170,6 +170,7 @@ void pcgReadPrepare(Sim& sim, Pcg& pkg) {
 }
 
 void pcgSolve(Sim& sim, Pcg& pkg) {
+  const FlushSubnormals flush;
   const CellEquations eq = cellEquations(sim);
   const bool scaled = pkg.precondType == 2;
   const PcgVectors v{sim.view(pkg.pcgWork).data(), sim.view(pkg.pcgPrecond).data(),

@@ -376,6 +376,7 @@ void sipReadPrepare(Sim& sim, Sip& pkg) {
 }
 
 void sipSolve(Sim& sim, Sip& pkg) {
+  const FlushSubnormals flush;
   float* params = sim.view(pkg.iterParams).data();
   if (pkg.seedSourceFlag != 0) {
     const SipSeed seed = sipModelSeed(sim);

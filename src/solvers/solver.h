@@ -17,7 +17,27 @@
 
 #include "driver/sim.h"
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace aq {
+
+// While a solver runs, numbers below the smallest normal single-precision value are taken as
+// 0. Far from every source of flow the preconditioned residual and the head changes decay
+// geometrically from cell to cell; once they fall below about 1e-38 they carry nothing a head
+// could show, yet arithmetic on such subnormal numbers is many times slower.
+class FlushSubnormals {
+ public:
+#if defined(__SSE__) || defined(_M_X64)
+  FlushSubnormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
+  ~FlushSubnormals() { _mm_setcsr(saved_); }
+
+ private:
+  static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+  unsigned saved_;
+#endif
+};
 
 // Layer, row and column of a cell, all 1-based; all 0 when there is no cell to name.
 struct GridCell {
