@@ -1,5 +1,6 @@
 #include "solvers/pcg_matrix.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -16,6 +17,13 @@ struct Stencil {
   float cu, cb, cl, cr, cf, cd;
   std::size_t u, b, l, r, f, d;
 };
+
+// The value at an active cell, +0 elsewhere: a select on the bits, so that a loop computing
+// the value for every cell can be vectorized.
+inline float atActive(float value, std::int32_t ibound) {
+  const std::uint32_t keep = ibound > 0 ? 0xFFFFFFFFu : 0u;
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) & keep);
+}
 
 // Calls op(n, stencil) for every cell in grid order. Once the conductances across the last
 // column and the last row are zero, a row and a column neighbour may be taken from the next
@@ -215,7 +223,7 @@ void scaledOperator(const CellEquations& eq, float c, const float* r, const floa
   forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
     const float v = c * r[n] + s.cu * x[s.u] + s.cb * x[s.b] + s.cl * x[s.l] - x[n] +
                     s.cr * x[s.r] + s.cf * x[s.f] + s.cd * x[s.d];
-    y[n] = ib[n] > 0 ? v : 0.0f;
+    y[n] = atActive(v, ib[n]);
   });
 }
 }  // namespace
@@ -365,7 +373,7 @@ double pcgProduct(const CellEquations& eq, const PcgVectors& v, bool scaled) {
     forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
       const float y = s.cu * p[s.u] + s.cb * p[s.b] + s.cl * p[s.l] - p[n] + s.cr * p[s.r] +
                       s.cf * p[s.f] + s.cd * p[s.d];
-      w[n] = ib[n] > 0 ? y : 0.0f;
+      w[n] = atActive(y, ib[n]);
     });
   } else {
     const float* hcof = eq.hcof;
@@ -374,26 +382,38 @@ double pcgProduct(const CellEquations& eq, const PcgVectors& v, bool scaled) {
       const float y = s.cu * (p[s.u] - pn) + s.cb * (p[s.b] - pn) + s.cl * (p[s.l] - pn) +
                       hcof[n] * pn + s.cr * (p[s.r] - pn) + s.cf * (p[s.f] - pn) +
                       s.cd * (p[s.d] - pn);
-      w[n] = ib[n] > 0 ? y : 0.0f;
+      w[n] = atActive(y, ib[n]);
     });
   }
   return pcgActiveDot(eq, p, w);
 }
 
 PcgUpdate pcgUpdate(const CellEquations& eq, const PcgVectors& v, double alpha, double damp) {
-  PcgUpdate u;
   double* h = eq.head;
   float* r = eq.rhs;
+  const float* p = v.direction;
+  const float* w = v.work;
+  double largestH = -1.0, largestR = -1.0;
+  std::size_t cellH = kNoCell, cellR = kNoCell;
+  bool finite = true;
   for (std::size_t n = 0; n < eq.numCells; ++n) {
     if (eq.ibound[n] <= 0) continue;
-    const double dh = alpha * v.direction[n];
-    const double dr = -alpha * v.work[n];
-    h[n] += damp * dh;
-    r[n] = static_cast<float>(r[n] + damp * dr);
-    u.head.offer(dh, n);
-    u.residual.offer(r[n], n);
-    u.poison += h[n] * 0.0 + r[n] * 0.0;
+    const double dh = alpha * p[n];
+    const double dr = -alpha * w[n];
+    const double hn = h[n] + damp * dh;
+    const float rn = static_cast<float>(r[n] + damp * dr);
+    h[n] = hn;
+    r[n] = rn;
+    // x - x is 0 for every finite x and NaN otherwise.
+    finite &= (hn - hn == 0.0) & (rn - rn == 0.0f);
+    const double mh = std::fabs(dh), mr = std::fabs(rn);
+    if (mh > largestH) largestH = mh, cellH = n;
+    if (mr > largestR) largestR = mr, cellR = n;
   }
+  PcgUpdate u;
+  u.poison = finite ? 0.0 : NAN;
+  if (cellH != kNoCell) u.head = LargestChange{largestH, alpha * p[cellH], cellH};
+  if (cellR != kNoCell) u.residual = LargestChange{largestR, r[cellR], cellR};
   return u;
 }
 
