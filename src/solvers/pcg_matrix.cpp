@@ -1,5 +1,6 @@
 #include "solvers/pcg_matrix.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -315,8 +316,75 @@ bool forwardOnce(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool fa
 
 }  // namespace
 
+namespace {
+
+// Visits every cell of the grid (in reverse order when `Reverse`) four rows at a time, each
+// row one column behind the row before it. A cell still finds done every neighbour that comes
+// before it in the plain order (the previous column, row and layer), so a recurrence gives the
+// same numbers as in the plain order, while the serial chains of four rows overlap.
+template <bool Reverse, class Cell>
+void rowWavefront(const CellEquations& eq, Cell&& cell) {
+  constexpr int kGroup = 4;
+  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
+  for (int kk = 0; kk < nl; ++kk) {
+    const int k = Reverse ? nl - 1 - kk : kk;
+    for (int ii = 0; ii < nr; ii += kGroup) {
+      const int rows = std::min(kGroup, nr - ii);
+      auto visit = [&](int r, int jj) {
+        const int i = Reverse ? nr - 1 - (ii + r) : ii + r;
+        const int j = Reverse ? nc - 1 - jj : jj;
+        cell(k, i, j);
+      };
+      if (rows < kGroup || nc < kGroup) {
+        for (int r = 0; r < rows; ++r) {
+          for (int jj = 0; jj < nc; ++jj) visit(r, jj);
+        }
+        continue;
+      }
+      for (int t = 0; t < kGroup - 1; ++t) {
+        for (int r = 0; r <= t; ++r) visit(r, t - r);
+      }
+      for (int t = kGroup - 1; t < nc; ++t) {
+        visit(0, t);
+        visit(1, t - 1);
+        visit(2, t - 2);
+        visit(3, t - 3);
+      }
+      for (int t = nc; t < nc + kGroup - 1; ++t) {
+        for (int r = t - nc + 1; r < kGroup; ++r) visit(r, t - r);
+      }
+    }
+  }
+}
+
+// Forward substitution with the factor of this call.
+void substituteForward(const CellEquations& eq, const PcgVectors& v) {
+  const int nc = eq.numCols;
+  const std::size_t ls = eq.layerCells;
+  const float* r = eq.rhs;
+  float* w = v.work;
+  const float* dg = v.chol;
+  rowWavefront<false>(eq, [&](int k, int i, int j) {
+    const std::size_t n = static_cast<std::size_t>(k) * ls + static_cast<std::size_t>(i) * nc + j;
+    if (eq.ibound[n] <= 0) return;
+    float x = r[n];
+    if (j > 0 && dg[n - 1] != 0.0f) x -= eq.condRight[n - 1] * w[n - 1] / dg[n - 1];
+    if (i > 0 && dg[n - nc] != 0.0f) x -= eq.condFront[n - nc] * w[n - nc] / dg[n - nc];
+    if (k > 0 && dg[n - ls] != 0.0f) x -= eq.condLower[n - ls] * w[n - ls] / dg[n - ls];
+    w[n] = x;
+  });
+}
+
+}  // namespace
+
 void pcgCholeskyForward(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool factor) {
-  while (!forwardOnce(eq, v, pkg, factor)) {
+  if (!factor) {
+    substituteForward(eq, v);
+    return;
+  }
+  // The factor is built in the plain order: which diagonal comes first decides the sign the
+  // others are held to.
+  while (!forwardOnce(eq, v, pkg, true)) {
     // The factor changed sign: raise the diagonal a little and build it again.
     pkg.diagShift = 1.5 * pkg.diagShift + 0.001;
     if (pkg.diagShift > 0.5) stopNotDominant();
@@ -329,29 +397,33 @@ void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v) {
   const float* w = v.work;
   const float* dg = v.chol;
   float* z = v.precond;
-  std::size_t n = eq.numCells;
-  for (int k = nl - 1; k >= 0; --k) {
-    for (int i = nr - 1; i >= 0; --i) {
-      for (int j = nc - 1; j >= 0; --j) {
-        --n;
-        if (eq.ibound[n] <= 0) continue;
-        const float g = 1.0f / dg[n];
-        float x = g * w[n];
-        if (j < nc - 1) x -= z[n + 1] * eq.condRight[n] * g;
-        if (i < nr - 1) x -= z[n + nc] * eq.condFront[n] * g;
-        if (k < nl - 1) x -= z[n + ls] * eq.condLower[n] * g;
-        z[n] = x;
-      }
-    }
-  }
+  rowWavefront<true>(eq, [&](int k, int i, int j) {
+    const std::size_t n = static_cast<std::size_t>(k) * ls + static_cast<std::size_t>(i) * nc + j;
+    if (eq.ibound[n] <= 0) return;
+    const float g = 1.0f / dg[n];
+    float x = g * w[n];
+    if (j < nc - 1) x -= z[n + 1] * eq.condRight[n] * g;
+    if (i < nr - 1) x -= z[n + nc] * eq.condFront[n] * g;
+    if (k < nl - 1) x -= z[n + ls] * eq.condLower[n] * g;
+    z[n] = x;
+  });
 }
 
 double pcgActiveDot(const CellEquations& eq, const float* a, const float* b) {
-  double sum = 0.0;
-  for (std::size_t n = 0; n < eq.numCells; ++n) {
-    if (eq.ibound[n] > 0) sum += static_cast<double>(a[n]) * b[n];
+  // Four partial sums, so the additions do not wait on one another.
+  double sum[4] = {0.0, 0.0, 0.0, 0.0};
+  const std::size_t count = eq.numCells, whole = count - count % 4;
+  const std::int32_t* ib = eq.ibound;
+  for (std::size_t n = 0; n < whole; n += 4) {
+    for (std::size_t q = 0; q < 4; ++q) {
+      const double term = static_cast<double>(a[n + q]) * b[n + q];
+      sum[q] += ib[n + q] > 0 ? term : 0.0;
+    }
   }
-  return sum;
+  for (std::size_t n = whole; n < count; ++n) {
+    if (ib[n] > 0) sum[0] += static_cast<double>(a[n]) * b[n];
+  }
+  return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 
 void pcgNewDirection(const CellEquations& eq, const PcgVectors& v, bool first, double beta) {
@@ -388,32 +460,57 @@ double pcgProduct(const CellEquations& eq, const PcgVectors& v, bool scaled) {
   return pcgActiveDot(eq, p, w);
 }
 
+namespace {
+
+// The bits of |x|: for numbers that are not negative the bit patterns order as the values do,
+// and an infinity or NaN lies above every finite number.
+inline std::uint32_t magnitudeBits(float x) { return std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu; }
+constexpr std::uint32_t kInfiniteBits = 0x7F800000u;
+
+// The first active cell whose value has the given magnitude.
+std::size_t firstWithMagnitude(const CellEquations& eq, const float* x, std::uint32_t bits) {
+  for (std::size_t n = 0; n < eq.numCells; ++n) {
+    if (eq.ibound[n] > 0 && magnitudeBits(x[n]) == bits) return n;
+  }
+  return kNoCell;
+}
+
+}  // namespace
+
 PcgUpdate pcgUpdate(const CellEquations& eq, const PcgVectors& v, double alpha, double damp) {
   double* h = eq.head;
   float* r = eq.rhs;
   const float* p = v.direction;
   const float* w = v.work;
-  double largestH = -1.0, largestR = -1.0;
-  std::size_t cellH = kNoCell, cellR = kNoCell;
-  bool finite = true;
+  const std::int32_t* ib = eq.ibound;
+  // Every cell is computed and the results kept only at active cells, so the loop vectorizes;
+  // the largest magnitudes are taken on the bits, the cells found afterwards.
+  std::uint32_t largestP = 0, largestR = 0;
   for (std::size_t n = 0; n < eq.numCells; ++n) {
-    if (eq.ibound[n] <= 0) continue;
+    const bool active = ib[n] > 0;
+    const std::uint64_t keep64 = active ? ~std::uint64_t{0} : 0;
+    const std::uint32_t keep = active ? ~std::uint32_t{0} : 0;
     const double dh = alpha * p[n];
     const double dr = -alpha * w[n];
     const double hn = h[n] + damp * dh;
     const float rn = static_cast<float>(r[n] + damp * dr);
-    h[n] = hn;
-    r[n] = rn;
-    // x - x is 0 for every finite x and NaN otherwise.
-    finite &= (hn - hn == 0.0) & (rn - rn == 0.0f);
-    const double mh = std::fabs(dh), mr = std::fabs(rn);
-    if (mh > largestH) largestH = mh, cellH = n;
-    if (mr > largestR) largestR = mr, cellR = n;
+    h[n] = std::bit_cast<double>((std::bit_cast<std::uint64_t>(hn) & keep64) |
+                                 (std::bit_cast<std::uint64_t>(h[n]) & ~keep64));
+    r[n] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(rn) & keep) |
+                                (std::bit_cast<std::uint32_t>(r[n]) & ~keep));
+    largestP = std::max(largestP, magnitudeBits(p[n]) & keep);
+    largestR = std::max(largestR, magnitudeBits(rn) & keep);
   }
   PcgUpdate u;
-  u.poison = finite ? 0.0 : NAN;
-  if (cellH != kNoCell) u.head = LargestChange{largestH, alpha * p[cellH], cellH};
-  if (cellR != kNoCell) u.residual = LargestChange{largestR, r[cellR], cellR};
+  if (largestP >= kInfiniteBits || largestR >= kInfiniteBits) {
+    u.poison = NAN;
+    return u;
+  }
+  // The undamped change alpha * p is largest where |p| is: the product keeps their order.
+  const std::size_t cellH = firstWithMagnitude(eq, p, largestP);
+  const std::size_t cellR = firstWithMagnitude(eq, r, largestR);
+  if (cellH != kNoCell) u.head = LargestChange{std::fabs(alpha * p[cellH]), alpha * p[cellH], cellH};
+  if (cellR != kNoCell) u.residual = LargestChange{std::fabs(r[cellR]), r[cellR], cellR};
   return u;
 }
 
