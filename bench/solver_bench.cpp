@@ -155,12 +155,18 @@ double yardstickSeconds(BenchModel& m, std::vector<float*> written) {
   return best;
 }
 
-void reportAgainst(benchmark::State& state, double yardstick, double iterations) {
-  state.counters["ms/iter"] =
-      benchmark::Counter(1e3 * iterations, benchmark::Counter::kIsIterationInvariantRate |
-                                               benchmark::Counter::kInvert);
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Time per (inner) iteration and its ratio to the yardstick, from the seconds spent in the
+// solver over all benchmark iterations.
+void reportAgainst(benchmark::State& state, double yardstick, double seconds, double iterations) {
+  const double perIteration = iterations > 0 ? seconds / iterations : 0.0;
+  state.counters["iters"] = iterations / std::max<double>(1.0, state.iterations());
+  state.counters["ms_per_iter"] = 1e3 * perIteration;
   state.counters["yardstick_ms"] = 1e3 * yardstick;
-  state.counters["iters"] = iterations;
+  state.counters["x_yardstick"] = perIteration / yardstick;
 }
 
 void BM_SipOuterIteration(benchmark::State& state) {
@@ -176,11 +182,14 @@ void BM_SipOuterIteration(benchmark::State& state) {
                            m.sim.view(sip.upperLay).data(), m.sim.view(sip.sipChange).data()});
   m.restartHeads();
   int iter = 0;
+  double seconds = 0;
   for (auto _ : state) {
     m.sim.iterIndex = ++iter;
+    const auto start = std::chrono::steady_clock::now();
     aq::sipSolve(m.sim, sip);
+    seconds += secondsSince(start);
   }
-  reportAgainst(state, yard, 1.0);
+  reportAgainst(state, yard, seconds, static_cast<double>(iter));
 }
 
 struct PcgBench {
@@ -210,24 +219,29 @@ struct PcgBench {
   }
 };
 
-// One call with a fixed number of inner iterations (set-up and factor included).
-void BM_PcgCall(benchmark::State& state) {
+// One inner iteration: the time of a call of eleven inner iterations less that of a call of
+// one, over ten (the set-up of the call and the factor are left out).
+void BM_PcgInnerIteration(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
-  const int inner = static_cast<int>(state.range(1));
-  PcgBench b(type, 1 << 20, inner, "0.0");
-  QuietConsole quiet(b.m.sim);
-  b.m.sim.iterIndex = 1;
-  for (auto _ : state) {
-    // From the starting heads every time: converged heads would leave nothing but rounding
-    // noise (and slow subnormal numbers) to iterate on.
-    state.PauseTiming();
+  PcgBench one(type, 1 << 16, 1, "0.0");
+  PcgBench eleven(type, 1 << 16, 11, "0.0");
+  QuietConsole quiet(one.m.sim);
+  QuietConsole quietToo(eleven.m.sim);
+  auto timedCall = [](PcgBench& b) {
     b.m.restartHeads();
     b.m.formulate();
-    state.ResumeTiming();
+    b.m.sim.iterIndex = 1;
+    const auto start = std::chrono::steady_clock::now();
     aq::pcgSolve(b.m.sim, b.pcg);
-    b.m.sim.iterIndex = 2;
+    return secondsSince(start);
+  };
+  double seconds = 0;
+  for (auto _ : state) {
+    const double marginal = (timedCall(eleven) - timedCall(one)) / 10.0;
+    state.SetIterationTime(marginal);
+    seconds += marginal;
   }
-  reportAgainst(state, b.yard, inner);
+  reportAgainst(state, eleven.yard, seconds, static_cast<double>(state.iterations()));
 }
 
 // A steady solve from the starting heads to closure 1e-6 on head change and residual.
@@ -236,10 +250,12 @@ void BM_PcgSteadySolve(benchmark::State& state) {
   PcgBench b(type, 50, 400, "1.0E-6");
   QuietConsole quiet(b.m.sim);
   int calls = 0, total = 0;
+  double seconds = 0, inner = 0;
   for (auto _ : state) {
     state.PauseTiming();
     b.m.restartHeads();
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     calls = 0;
     total = 0;
     for (b.m.sim.iterIndex = 1; b.m.sim.iterIndex <= b.m.sim.MXITER; ++b.m.sim.iterIndex) {
@@ -253,17 +269,22 @@ void BM_PcgSteadySolve(benchmark::State& state) {
       }
       total = b.pcg.innerIterTotal;
     }
+    seconds += secondsSince(start);
+    inner += total;
     if (b.m.sim.converged != 1) state.SkipWithError("not converged");
   }
   state.counters["calls"] = calls;
-  reportAgainst(state, b.yard, total);
+  reportAgainst(state, b.yard, seconds, inner);
 }
 
 BENCHMARK(BM_SipOuterIteration)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PcgCall)
-    ->ArgsProduct({{1, 2, 3}, {1, 10}})
+BENCHMARK(BM_PcgInnerIteration)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->Iterations(8);
 BENCHMARK(BM_PcgSteadySolve)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
