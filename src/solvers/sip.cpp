@@ -191,7 +191,7 @@ bool forwardPass(const SipPass& s) {
   for (int kk = 0; kk < eq.numLayers; ++kk) {
     for (int ii = 0; ii < nr; ii += kGroup) {
       const int rows = std::min(kGroup, nr - ii);
-      if (rows < kGroup) {
+      if (rows < kGroup || nc < kGroup) {
         for (int r = 0; r < rows; ++r) {
           const SweepRow row = sweepRowAt<Dir>(eq, kk, ii + r);
           for (int j = 0; j < nc; ++j) ok &= forwardCell<Dir>(s, row, j);
@@ -201,7 +201,7 @@ bool forwardPass(const SipPass& s) {
       SweepRow group[kGroup];
       for (int r = 0; r < kGroup; ++r) group[r] = sweepRowAt<Dir>(eq, kk, ii + r);
       // Ramp up, steady part with all rows busy, ramp down.
-      for (int t = 0; t < kGroup - 1 && t < nc; ++t) {
+      for (int t = 0; t < kGroup - 1; ++t) {
         for (int r = 0; r <= t; ++r) ok &= forwardCell<Dir>(s, group[r], t - r);
       }
       for (int t = kGroup - 1; t < nc; ++t) {
@@ -210,10 +210,8 @@ bool forwardPass(const SipPass& s) {
         ok &= forwardCell<Dir>(s, group[2], t - 2);
         ok &= forwardCell<Dir>(s, group[3], t - 3);
       }
-      for (int t = std::max(nc, kGroup - 1); t < nc + kGroup - 1; ++t) {
-        for (int r = t - nc + 1; r < kGroup; ++r) {
-          if (t - r >= 0) ok &= forwardCell<Dir>(s, group[r], t - r);
-        }
+      for (int t = nc; t < nc + kGroup - 1; ++t) {
+        for (int r = t - nc + 1; r < kGroup; ++r) ok &= forwardCell<Dir>(s, group[r], t - r);
       }
     }
   }

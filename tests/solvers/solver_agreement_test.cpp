@@ -75,5 +75,62 @@ TEST(SolverAgreement, EveryPreconditionerReachesTheHeadsOfTheImplicitProcedure) 
   }
 }
 
+// Grids narrower or shorter than the groups of rows the substitutions work on at once, and
+// grids of one column or one row: every solver still reaches the exact solution.
+TEST(SolverAgreement, NarrowAndFlatGridsReachTheDirectSolution) {
+  struct Grid {
+    int nc, nr, nl;
+  };
+  const Grid grids[] = {{1, 9, 2}, {2, 6, 2}, {3, 5, 1}, {7, 1, 3}, {5, 3, 2}};
+  const char* solvers[] = {"sip", "pcg1", "pcg2", "pcg3"};
+  for (const Grid& g : grids) {
+    for (const char* solver : solvers) {
+      const std::string name = std::string(solver) + "_" + std::to_string(g.nc) + "x" +
+                               std::to_string(g.nr) + "x" + std::to_string(g.nl);
+      SCOPED_TRACE(name);
+      CellSystem s(g.nc, g.nr, g.nl, "narrow_" + name);
+      for (int k = 1; k <= g.nl; ++k) {
+        for (int i = 1; i <= g.nr; ++i) {
+          for (int j = 1; j <= g.nc; ++j) {
+            const float t = 1.0f + 0.3f * ((j * 7 + i * 3 + k * 5) % 4);
+            if (j < g.nc) s.setRight(j, i, k, t);
+            if (i < g.nr) s.setFront(j, i, k, 0.8f * t);
+            if (k < g.nl) s.setLower(j, i, k, 0.4f * t);
+            s.hcof[s.at(j, i, k)] = -0.05f;
+            s.rhs[s.at(j, i, k)] = -0.05f * 10.0f + 0.1f * ((j + 2 * i + 3 * k) % 5 - 2);
+          }
+        }
+      }
+      s.ibound[0] = -1;
+      s.head[0] = 10.0;
+      ::testing::internal::CaptureStdout();
+      if (solver[0] == 's') {
+        Sip sip;
+        s.input(kSIP, "       400         5\n       1.0    1.0E-7         1       0.0         0\n");
+        s.reserveBasic();
+        sipAllocate(s.sim, sip);
+        s.createPool();
+        sipReadPrepare(s.sim, sip);
+        s.runStep([&] { sipSolve(s.sim, sip); });
+      } else {
+        Pcg pcg;
+        s.input(kPCG, std::string("        20        50         ") + solver[3] +
+                          "\n    1.0E-7    1.0E-6       1.0         0         0         2       1.0\n");
+        s.reserveBasic();
+        pcgAllocate(s.sim, pcg);
+        s.createPool();
+        pcgReadPrepare(s.sim, pcg);
+        s.runStep([&] { pcgSolve(s.sim, pcg); });
+      }
+      ::testing::internal::GetCapturedStdout();
+      ASSERT_EQ(s.sim.converged, 1);
+      const std::vector<double> exact = s.directSolution();
+      for (std::size_t n = 0; n < exact.size(); ++n) {
+        EXPECT_NEAR(s.heads()[n], exact[n], 1e-4) << "cell " << n;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace aq
