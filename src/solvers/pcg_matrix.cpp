@@ -176,7 +176,9 @@ void pcgScale(const CellEquations& eq) {
     if (eq.condFront[n] > 0.0f && n + nc < eq.numCells) {
       eq.condFront[n] = eq.condFront[n] / (std::sqrt(-eq.hcof[n + nc]) * s);
     }
-    if (eq.condRight[n] > 0.0f) eq.condRight[n] = eq.condRight[n] / (std::sqrt(-eq.hcof[n + 1]) * s);
+    if (eq.condRight[n] > 0.0f) {
+      eq.condRight[n] = eq.condRight[n] / (std::sqrt(-eq.hcof[n + 1]) * s);
+    }
     if (n < lowerEnd && eq.condLower[n] > 0.0f) {
       eq.condLower[n] = eq.condLower[n] / (std::sqrt(-eq.hcof[n + ls]) * s);
     }
@@ -464,7 +466,9 @@ namespace {
 
 // The bits of |x|: for numbers that are not negative the bit patterns order as the values do,
 // and an infinity or NaN lies above every finite number.
-inline std::uint32_t magnitudeBits(float x) { return std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu; }
+inline std::uint32_t magnitudeBits(float x) {
+  return std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu;
+}
 constexpr std::uint32_t kInfiniteBits = 0x7F800000u;
 
 // The first active cell whose value has the given magnitude.
@@ -509,7 +513,9 @@ PcgUpdate pcgUpdate(const CellEquations& eq, const PcgVectors& v, double alpha, 
   // The undamped change alpha * p is largest where |p| is: the product keeps their order.
   const std::size_t cellH = firstWithMagnitude(eq, p, largestP);
   const std::size_t cellR = firstWithMagnitude(eq, r, largestR);
-  if (cellH != kNoCell) u.head = LargestChange{std::fabs(alpha * p[cellH]), alpha * p[cellH], cellH};
+  if (cellH != kNoCell) {
+    u.head = LargestChange{std::fabs(alpha * p[cellH]), alpha * p[cellH], cellH};
+  }
   if (cellR != kNoCell) u.residual = LargestChange{std::fabs(r[cellR]), r[cellR], cellR};
   return u;
 }

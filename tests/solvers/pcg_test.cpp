@@ -18,11 +18,7 @@ using testing::singleCell;
 using testing::stopText;
 
 void prepare(CellSystem& s, Pcg& pcg, const std::string& record1, const std::string& record2) {
-  s.input(kPCG, record1 + "\n" + record2 + "\n");
-  s.reserveBasic();
-  pcgAllocate(s.sim, pcg);
-  s.createPool();
-  pcgReadPrepare(s.sim, pcg);
+  testing::preparePcg(s, pcg, record1 + "\n" + record2 + "\n");
 }
 
 std::string record1(int mxiter, int inner, int type) {

@@ -20,11 +20,7 @@ using testing::stopText;
 
 // Allocates and prepares the solver on a system that the test has filled.
 void prepare(CellSystem& s, Sip& sip, const std::string& record1, const std::string& record2) {
-  s.input(kSIP, record1 + "\n" + record2 + "\n");
-  s.reserveBasic();
-  sipAllocate(s.sim, sip);
-  s.createPool();
-  sipReadPrepare(s.sim, sip);
+  testing::prepareSip(s, sip, record1 + "\n" + record2 + "\n");
 }
 
 TEST(SipInput, ListsTheSettingsAndTheParametersFromTheSeed) {

@@ -27,11 +27,7 @@ std::vector<double> solveWithSip() {
   CellSystem s(kCols, kRows, kLayers, "agree_sip");
   buildModel(s);
   Sip sip;
-  s.input(kSIP, "       500         5\n       1.0    1.0E-6         1       0.0         0\n");
-  s.reserveBasic();
-  sipAllocate(s.sim, sip);
-  s.createPool();
-  sipReadPrepare(s.sim, sip);
+  testing::prepareSip(s, sip, "       500         5\n       1.0    1.0E-6         1       0.0         0\n");
   s.runStep([&] { sipSolve(s.sim, sip); });
   EXPECT_EQ(s.sim.converged, 1);
   EXPECT_NEAR(s.constantHeadInflow(s.heads()), kPumping, 1e-3 * kPumping);
@@ -55,11 +51,7 @@ TEST(SolverAgreement, EveryPreconditionerReachesTheHeadsOfTheImplicitProcedure) 
     CellSystem s(kCols, kRows, kLayers, std::string("agree_pcg_") + c.name);
     buildModel(s);
     Pcg pcg;
-    s.input(kPCG, c.records);
-    s.reserveBasic();
-    pcgAllocate(s.sim, pcg);
-    s.createPool();
-    pcgReadPrepare(s.sim, pcg);
+    testing::preparePcg(s, pcg, c.records);
     ::testing::internal::CaptureStdout();
     s.runStep([&] { pcgSolve(s.sim, pcg); });
     ::testing::internal::GetCapturedStdout();
@@ -106,20 +98,12 @@ TEST(SolverAgreement, NarrowAndFlatGridsReachTheDirectSolution) {
       ::testing::internal::CaptureStdout();
       if (solver[0] == 's') {
         Sip sip;
-        s.input(kSIP, "       400         5\n       1.0    1.0E-7         1       0.0         0\n");
-        s.reserveBasic();
-        sipAllocate(s.sim, sip);
-        s.createPool();
-        sipReadPrepare(s.sim, sip);
+        testing::prepareSip(s, sip, "       400         5\n       1.0    1.0E-7         1       0.0         0\n");
         s.runStep([&] { sipSolve(s.sim, sip); });
       } else {
         Pcg pcg;
-        s.input(kPCG, std::string("        20        50         ") + solver[3] +
-                          "\n    1.0E-7    1.0E-6       1.0         0         0         2       1.0\n");
-        s.reserveBasic();
-        pcgAllocate(s.sim, pcg);
-        s.createPool();
-        pcgReadPrepare(s.sim, pcg);
+        testing::preparePcg(s, pcg, std::string("        20        50         ") + solver[3] +
+                                        "\n    1.0E-7    1.0E-6       1.0         0         0         2       1.0\n");
         s.runStep([&] { pcgSolve(s.sim, pcg); });
       }
       ::testing::internal::GetCapturedStdout();

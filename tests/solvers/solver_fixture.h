@@ -18,6 +18,8 @@
 #include "driver/sim.h"
 #include "driver/slots.h"
 #include "io/stop.h"
+#include "solvers/pcg.h"
+#include "solvers/sip.h"
 
 namespace aq::testing {
 
@@ -279,6 +281,24 @@ inline void singleCell(CellSystem& s) {
   s.setRight(1, 1, 1, 1.0f);
   s.setRight(2, 1, 1, 1.0f);
   s.rhs[1] = -0.5f;
+}
+
+// Reads the solver's input records and runs its allocate and one-time readPrepare stages on a
+// system the test has filled: the pool is created between the two, as the driver does.
+inline void prepareSip(CellSystem& s, Sip& sip, const std::string& records) {
+  s.input(kSIP, records);
+  s.reserveBasic();
+  sipAllocate(s.sim, sip);
+  s.createPool();
+  sipReadPrepare(s.sim, sip);
+}
+
+inline void preparePcg(CellSystem& s, Pcg& pcg, const std::string& records) {
+  s.input(kPCG, records);
+  s.reserveBasic();
+  pcgAllocate(s.sim, pcg);
+  s.createPool();
+  pcgReadPrepare(s.sim, pcg);
 }
 
 // The message of the Stop that `run` ends with, or "(no stop)".
