@@ -11,7 +11,7 @@ namespace aq {
 namespace {
 
 using testing::BcfModel;
-using testing::bcfStopMessage;
+using testing::stopMessage;
 using testing::optionsLine;
 
 TEST(BcfAllocate, ListsOptionsLayerTableAndPoolUse) {
@@ -97,7 +97,7 @@ TEST(BcfAllocate, LayerCodesThatCannotBeUsedStop) {
     m.sim.freeFormat = c.freeForm ? 1 : 0;
     m.input(optionsLine(1, 0) + c.codes + "\n");
     m.reserveBasic();
-    EXPECT_EQ(bcfStopMessage([&] { bcfAllocate(m.sim, m.bcf); }), c.message);
+    EXPECT_EQ(stopMessage([&] { bcfAllocate(m.sim, m.bcf); }), c.message);
     const std::string listing = m.listing();
     const std::string end = *c.lastTableLine ? c.lastTableLine : "-\n";
     ASSERT_GE(listing.size(), end.size());
@@ -134,7 +134,7 @@ TEST(BcfAllocate, TwoHundredLayersAreTheLimit) {
     BcfModel m(201, 1, 1, "alloc_201");
     m.input(optionsLine(1, 0));  // no layer codes at all: the stop comes before they are read
     m.reserveBasic();
-    EXPECT_EQ(bcfStopMessage([&] { bcfAllocate(m.sim, m.bcf); }),
+    EXPECT_EQ(stopMessage([&] { bcfAllocate(m.sim, m.bcf); }),
               " \n YOU HAVE SPECIFIED MORE THAN 200 MODEL LAYERS\n"
               " SPACE IS RESERVED FOR A MAXIMUM OF 200 LAYERS IN ARRAYS LAYCON AND LAYAVG");
   }

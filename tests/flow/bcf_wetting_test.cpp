@@ -10,7 +10,7 @@ namespace aq {
 namespace {
 
 using testing::BcfModel;
-using testing::bcfStopMessage;
+using testing::stopMessage;
 using testing::optionsLine;
 
 // Two layers of one row: a convertible layer of type 3 (bottom 10, top 20, conductivity 1,
@@ -214,7 +214,7 @@ TEST(BcfWetting, ConstantHeadCellGoingDryStopsTheRun) {
   m.head(1, 1, 2) = 10.0;
   m.sim.stepIndex = 3;
   m.sim.periodIndex = 2;
-  EXPECT_EQ(bcfStopMessage([&] { m.iterate(4); }),
+  EXPECT_EQ(stopMessage([&] { m.iterate(4); }),
             " \n CONSTANT-HEAD CELL WENT DRY -- SIMULATION ABORTED\n"
             " LAYER= 1   ROW=  1   COLUMN=  2   ITERATION=  4   TIME STEP=  3   STRESS PERIOD=  2");
   EXPECT_EQ(m.listing().find("CELL CONVERSIONS"), std::string::npos);
