@@ -8,16 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/hand_model.h"
+#include "common/stops.h"
 #include "driver/sim.h"
 #include "driver/slots.h"
-#include "io/stop.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
 
@@ -27,13 +26,7 @@ class CellSystem {
  public:
   CellSystem(int nc, int nr, int nl, const std::string& name)
       : nc_(nc), nr_(nr), nl_(nl), dir_(::testing::TempDir() + "aq_solver_" + name + "_") {
-    sim.numCols = nc;
-    sim.numRows = nr;
-    sim.numLayers = nl;
-    sim.numCells = nc * nr * nl;
-    sim.numPeriods = 1;
-    sim.periodIndex = 1;
-    sim.stepIndex = 1;
+    setGrid(sim, nl, nr, nc);
     sim.numSteps = 1;
     const std::size_t n = static_cast<std::size_t>(sim.numCells);
     condRight.assign(n, 0.0f);
@@ -59,24 +52,12 @@ class CellSystem {
 
   // Writes the solver's input file and opens it on the package's unit.
   void input(int slot, const std::string& text) {
-    const std::string name = dir_ + "input" + std::to_string(slot) + ".txt";
-    std::ofstream(name, std::ios::binary) << text;
-    const int unit = 10 + slot;
-    sim.units.open(unit, name, FileForm::Formatted, FileAccess::Sequential, 0, FileStatus::Old);
-    sim.packageUnits[slot] = unit;
+    openPackageInput(sim, slot, 10 + slot, dir_ + "input" + std::to_string(slot) + ".txt", text);
   }
 
-  // The basic arrays, reserved as the basic package does (heads first).
+  // The basic arrays of the cell equations, reserved as the basic package does (heads first).
   void reserveBasic() {
-    const std::int64_t n = sim.numCells;
-    BasicArrays& a = sim.arrays;
-    a.headNew = sim.pool.reserve<double>(n);
-    a.IBOUND = sim.pool.reserve<std::int32_t>(n);
-    a.condRight = sim.pool.reserve<float>(n);
-    a.condFront = sim.pool.reserve<float>(n);
-    a.condLower = sim.pool.reserve<float>(static_cast<std::int64_t>(nc_) * nr_ * (nl_ - 1));
-    a.hcof = sim.pool.reserve<float>(n);
-    a.RHS = sim.pool.reserve<float>(n);
+    reserveBasicArrays(sim, {.oldHeads = false, .widths = false, .buff = BasicReserve::Buff::None});
   }
 
   // Creates the pool and copies the whole system into it.
@@ -114,11 +95,7 @@ class CellSystem {
   std::span<double> heads() { return sim.view(sim.arrays.headNew); }
   std::span<std::int32_t> iboundNow() { return sim.view(sim.arrays.IBOUND); }
 
-  std::string listing() {
-    sim.units.at(6).flush();
-    std::ifstream in(dir_ + "list.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string listing() { return unitText(sim, 6); }
 
   // Conductance between two face neighbours, in the test's copies.
   void setRight(int j, int i, int k, float c) { condRight[at(j, i, k)] = c; }
@@ -285,30 +262,22 @@ inline void singleCell(CellSystem& s) {
 
 // Reads the solver's input records and runs its allocate and one-time readPrepare stages on a
 // system the test has filled: the pool is created between the two, as the driver does.
-inline void prepareSip(CellSystem& s, Sip& sip, const std::string& records) {
-  s.input(kSIP, records);
+template <class Solver>
+void prepareSolver(CellSystem& s, int slot, Solver& solver, void (*allocate)(Sim&, Solver&),
+                   void (*readPrepare)(Sim&, Solver&), const std::string& records) {
+  s.input(slot, records);
   s.reserveBasic();
-  sipAllocate(s.sim, sip);
+  allocate(s.sim, solver);
   s.createPool();
-  sipReadPrepare(s.sim, sip);
+  readPrepare(s.sim, solver);
+}
+
+inline void prepareSip(CellSystem& s, Sip& sip, const std::string& records) {
+  prepareSolver(s, kSIP, sip, sipAllocate, sipReadPrepare, records);
 }
 
 inline void preparePcg(CellSystem& s, Pcg& pcg, const std::string& records) {
-  s.input(kPCG, records);
-  s.reserveBasic();
-  pcgAllocate(s.sim, pcg);
-  s.createPool();
-  pcgReadPrepare(s.sim, pcg);
-}
-
-// The message of the Stop that `run` ends with, or "(no stop)".
-inline std::string stopText(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Stop& stop) {
-    return stop.message;
-  }
-  return "(no stop)";
+  prepareSolver(s, kPCG, pcg, pcgAllocate, pcgReadPrepare, records);
 }
 
 }  // namespace aq::testing
