@@ -5,15 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 
+#include "common/scratch_files.h"
+#include "common/stops.h"
 #include "driver/basic.h"
 #include "driver/namefile.h"
 #include "driver/sim.h"
-#include "io/stop.h"
 
 namespace aq::testing {
 
@@ -21,11 +19,8 @@ namespace aq::testing {
 class BasicModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("aquiron_basic_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = freshDirectory("aquiron_basic_" +
+                          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
@@ -34,21 +29,6 @@ class BasicModelTest : public ::testing::Test {
  private:
   std::filesystem::path dir_, previous_;
 };
-
-// The stop a step throws, if any.
-template <class F>
-std::optional<Stop> stopOf(F&& step) {
-  try {
-    step();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  return std::nullopt;
-}
-
-inline void writeFile(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
 
 // One simulation of the basic package in the current directory.
 struct BasicRun {
@@ -82,8 +62,7 @@ struct BasicRun {
 
   std::string listing() {
     sim.units.flushAll();
-    std::ifstream in("m.lst", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return fileText("m.lst");
   }
 
   // What the listing received since the previous call.

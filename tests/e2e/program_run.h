@@ -1,13 +1,12 @@
 #pragma once
 // Runs the built program in a scratch directory of its own and collects what it printed and
 // wrote, so a test can compare the console and listing text of a whole simulation.
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
+
+#include "common/scratch_files.h"
 
 namespace aq::testing {
 
@@ -16,21 +15,11 @@ struct ProgramRun {
   std::string console;
   int status = -1;
 
-  explicit ProgramRun(const std::string& name) {
-    dir = std::filesystem::temp_directory_path() / ("aquiron_e2e_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
+  explicit ProgramRun(const std::string& name) : dir(freshDirectory("aquiron_e2e_" + name)) {}
 
-  void write(const std::string& file, const std::string& text) const {
-    std::ofstream out(dir / file, std::ios::binary);
-    out << text;
-  }
+  void write(const std::string& file, const std::string& text) const { writeFile(dir / file, text); }
 
-  std::string read(const std::string& file) const {
-    std::ifstream in(dir / file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string& file) const { return fileText(dir / file); }
 
   bool exists(const std::string& file) const { return std::filesystem::exists(dir / file); }
 

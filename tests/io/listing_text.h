@@ -3,10 +3,10 @@
 // per test, the text of a file, and the text with the blanks that end its lines taken away.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+
+#include "common/scratch_files.h"
 
 namespace aq::testing {
 
@@ -17,13 +17,6 @@ inline std::string scratchPrefix(const std::string& tag) {
   const std::size_t id =
       std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
   return ::testing::TempDir() + tag + std::to_string(id % 1000000007) + "_";
-}
-
-inline std::string fileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Where the blanks after the last character of a listing line end is no concern of the
