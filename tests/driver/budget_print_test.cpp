@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "common/scratch_files.h"
 #include "driver/budget.h"
 #include "io/units.h"
 
@@ -22,8 +21,7 @@ std::string printed(const std::string& leaf, Print print) {
     UnitFile& list = units.open(6, name);
     print(list);
   }
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return testing::fileText(name);
 }
 
 TEST(BudgetNumberText, FixedOrExponentFormAtTheSinglePrecisionBounds) {

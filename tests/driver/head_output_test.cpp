@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,12 +14,8 @@ namespace {
 
 using testing::BasicModelTest;
 using testing::BasicRun;
+using testing::fileText;
 using testing::stopOf;
-
-std::string fileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

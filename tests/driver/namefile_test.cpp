@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
+#include "common/scratch_files.h"
+#include "common/stops.h"
 #include "io/stop.h"
 
 namespace aq {
@@ -18,11 +19,9 @@ namespace fs = std::filesystem;
 class NameFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("aquiron_namefile_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing::freshDirectory(
+        "aquiron_namefile_" +
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     previous_ = fs::current_path();
     fs::current_path(dir_);
   }
@@ -30,21 +29,15 @@ class NameFileTest : public ::testing::Test {
 
   // Reads a name file of the given text; returns the stop, if any.
   std::optional<Stop> read(const std::string& text) {
-    std::ofstream("run.nam") << text;
+    testing::writeFile("run.nam", text);
     sim_.units.open(kNameFileUnit, "run.nam", FileForm::Formatted, FileAccess::Sequential, 0,
                     FileStatus::Old);
-    try {
-      readNameFile(sim_);
-    } catch (const Stop& stop) {
-      return stop;
-    }
-    return std::nullopt;
+    return testing::stopOf([&] { readNameFile(sim_); });
   }
 
   std::string listing(const std::string& name) {
     sim_.units.flushAll();
-    std::ifstream in(name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing::fileText(name);
   }
 
   fs::path dir_, previous_;

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "common/scratch_files.h"
 
 namespace aq::testing {
 
@@ -22,8 +23,8 @@ inline std::string scratchPath(const std::string& leaf) {
 }
 
 inline Bytes fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string text = fileText(name);
+  return Bytes(text.begin(), text.end());
 }
 
 inline void writeFileBytes(const std::string& name, const Bytes& bytes) {

@@ -17,13 +17,9 @@ using testing::append;
 using testing::Bytes;
 using testing::bytesOf;
 using testing::fileBytes;
+using testing::fileText;
 using testing::scratchPath;
 using testing::textBytes;
-
-std::string fileText(const std::string& name) {
-  Bytes b = fileBytes(name);
-  return std::string(b.begin(), b.end());
-}
 
 TEST(LayerSaveBinary, HeaderAndValueRecordBytes) {
   struct Case {
