@@ -11,33 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "e2e/model_input.h"
 #include "e2e/program_run.h"
+#include "e2e/run_output.h"
 #include "flow/budget_records.h"
-#include "io/framing.h"
-#include "io/units.h"
 
 namespace aq {
 namespace {
 
+using aq::testing::discrepancies;
+using aq::testing::freeValues;
+using aq::testing::g10;
+using aq::testing::i10;
+using aq::testing::lastBudgetRate;
+using aq::testing::lastSavedHeads;
 using aq::testing::ProgramRun;
-
-std::string i10(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%10d", v);
-  return buf;
-}
-
-std::string f10(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%10.4G", v);
-  return buf;
-}
-
-std::string freeValues(const std::vector<double>& values) {
-  std::string out;
-  for (double v : values) out += " " + std::to_string(v);
-  return out + "\n";
-}
 
 // A model on a grid of layers x rows x cols: the BAS, SIP and OC files come from the fields
 // below, the BCF file from the caller. Column 1 is held at `leftHead`, the last column at
@@ -71,7 +59,7 @@ struct GridModel {
       bas += "INTERNAL 1 (FREE) -1\n";
       for (int i = 1; i <= rows; ++i) bas += row + "\n";
     }
-    bas += f10(-999.0) + "\n";
+    bas += g10(-999.0) + "\n";
     std::vector<double> heads(cols, startHead);
     heads.front() = leftHead;
     heads.back() = rightHead;
@@ -80,11 +68,11 @@ struct GridModel {
       bas += "INTERNAL 1.0 (FREE) -1\n";
       for (int i = 1; i <= rows; ++i) bas += freeValues(heads);
     }
-    for (const Period& p : periods) bas += f10(p.length) + i10(p.steps) + f10(p.multiplier) + "\n";
+    for (const Period& p : periods) bas += g10(p.length) + i10(p.steps) + g10(p.multiplier) + "\n";
     run.write("run.bas", bas);
     run.write("run.bcf", bcf);
-    run.write("run.sip", i10(2000) + i10(5) + "\n" + f10(1.0) + "   1.0E-05" + i10(1) +
-                             f10(0.0) + i10(1000) + "\n");
+    run.write("run.sip", i10(2000) + i10(5) + "\n" + g10(1.0) + "   1.0E-05" + i10(1) +
+                             g10(0.0) + i10(1000) + "\n");
     std::string oc = "HEAD SAVE UNIT 30\n";
     for (std::size_t p = 0; p < periods.size(); ++p) {
       for (int s = 1; s <= periods[p].steps; ++s) {
@@ -103,25 +91,6 @@ struct RunResult {
   std::vector<testing::BudgetRecord> budget;
 };
 
-std::vector<float> lastSavedHeads(const std::string& name, int layers, std::size_t perLayer) {
-  UnitTable units;
-  UnitFile& f = units.open(70, name, FileForm::Unformatted, FileAccess::Sequential, 0,
-                           FileStatus::Old);
-  std::vector<float> heads(perLayer * layers);
-  while (true) {
-    std::int32_t step, period, nc, nr, layer;
-    float periodTime, totalTime;
-    char text[16];
-    const BinaryTarget header[] = {{&step, 4},      {&period, 4}, {&periodTime, 4},
-                                   {&totalTime, 4}, {text, 16},   {&nc, 4},
-                                   {&nr, 4},        {&layer, 4}};
-    if (!readRecordIfAny(f, header)) break;
-    const BinaryTarget data[] = {{heads.data() + (layer - 1) * perLayer, 4 * perLayer}};
-    readRecord(f, data);
-  }
-  return heads;
-}
-
 RunResult runModel(const std::string& name, const GridModel& model) {
   ProgramRun run("bcf_" + name);
   model.write(run);
@@ -137,27 +106,6 @@ RunResult runModel(const std::string& name, const GridModel& model) {
     }
   }
   return r;
-}
-
-// Every percent discrepancy printed, cumulative and of the step.
-std::vector<double> discrepancies(const std::string& listing) {
-  std::vector<double> out;
-  const std::string key = "PERCENT DISCREPANCY =";
-  for (std::size_t at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
-    out.push_back(std::atof(listing.c_str() + at + key.size()));
-  }
-  return out;
-}
-
-// The rate of this step printed for a budget label, in the IN or OUT part of the last budget.
-double lastRate(const std::string& listing, const std::string& label, bool out) {
-  std::size_t at = listing.rfind("VOLUMETRIC BUDGET");
-  if (at == std::string::npos) return NAN;
-  at = listing.find(out ? "OUT:" : "IN:", at);
-  at = listing.find(label + " =", at);
-  at = listing.find(label + " =", at + 1);  // the rate column
-  if (at == std::string::npos) return NAN;
-  return std::atof(listing.c_str() + at + label.size() + 2);
 }
 
 const testing::BudgetRecord* findRecord(const RunResult& r, const std::string& label) {
@@ -191,7 +139,7 @@ TEST(BcfRuns, SteadyConfinedFlowBetweenConstantHeadColumnsIsLinear) {
     m.layers = c.layers;
     m.rows = c.rows;
     m.cols = static_cast<int>(c.delr.size());
-    std::string bcf = i10(1) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n";
+    std::string bcf = i10(1) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n";
     for (int k = 0; k < c.layers; ++k) bcf += c.code;
     bcf += "\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n" + freeValues(c.delr) + "CONSTANT 10.0\n";
     for (int k = 1; k <= c.layers; ++k) {
@@ -240,8 +188,8 @@ TEST(BcfRuns, SteadyConfinedFlowBetweenConstantHeadColumnsIsLinear) {
     }
     // The constant-head cells of the left column supply what the right column takes.
     const double total = flux * c.rows * c.layers;
-    EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", false), total, 1e-3 * total);
-    EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", true), total, 1e-3 * total);
+    EXPECT_NEAR(lastBudgetRate(r.listing, "   CONSTANT HEAD", false), total, 1e-3 * total);
+    EXPECT_NEAR(lastBudgetRate(r.listing, "   CONSTANT HEAD", true), total, 1e-3 * total);
     for (double d : discrepancies(r.listing)) EXPECT_LE(std::fabs(d), 0.01);
   }
 }
@@ -259,7 +207,7 @@ TEST(BcfRuns, SteadyWaterTableFollowsTheDupuitParabola) {
     m.leftHead = 20;
     m.rightHead = 10;
     m.startHead = 15;
-    m.bcf = i10(1) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n" + code +
+    m.bcf = i10(1) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n" + code +
             "\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 5.0\nCONSTANT 0.0\n";
     const RunResult r = runModel(std::string("dupuit_") + code, m);
     ASSERT_EQ(r.status, 0) << r.listing;
@@ -274,7 +222,7 @@ TEST(BcfRuns, SteadyWaterTableFollowsTheDupuitParabola) {
     for (std::size_t n = 0; n < r.heads.size(); ++n) {
       if (n % 8 != 7) EXPECT_NEAR(right->values[n], q, 1e-2 * q) << "cell " << n + 1;
     }
-    EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", false), 2 * q, 1e-3 * q);
+    EXPECT_NEAR(lastBudgetRate(r.listing, "   CONSTANT HEAD", false), 2 * q, 1e-3 * q);
     for (double d : discrepancies(r.listing)) EXPECT_LE(std::fabs(d), 0.01);
   }
 }
@@ -287,7 +235,7 @@ TEST(BcfRuns, CellAboveTheWaterTableGoesDryAndLeavesTheModel) {
   m.cols = 5;
   m.iboundRow = {-1, 1, 1, 1, 1};
   m.startRow = {20, 25, 30, 33, 35};
-  m.bcf = i10(1) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n 1\n" +
+  m.bcf = i10(1) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n 1\n" +
           "CONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 2.0\n"
           "INTERNAL 1.0 (FREE) -1\n0 0 0 0 30\n";
   const RunResult r = runModel("dries", m);
@@ -298,8 +246,8 @@ TEST(BcfRuns, CellAboveTheWaterTableGoesDryAndLeavesTheModel) {
   ASSERT_EQ(r.heads.size(), 5u);
   for (int j = 0; j < 4; ++j) EXPECT_NEAR(r.heads[j], 20.0, 1e-3) << "column " << j + 1;
   EXPECT_EQ(r.heads[4], -999.0f);
-  EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", false), 0.0, 1e-3);
-  EXPECT_NEAR(lastRate(r.listing, "   CONSTANT HEAD", true), 0.0, 1e-3);
+  EXPECT_NEAR(lastBudgetRate(r.listing, "   CONSTANT HEAD", false), 0.0, 1e-3);
+  EXPECT_NEAR(lastBudgetRate(r.listing, "   CONSTANT HEAD", true), 0.0, 1e-3);
 }
 
 TEST(BcfRuns, TransientDrawdownConservesVolume) {
@@ -315,7 +263,7 @@ TEST(BcfRuns, TransientDrawdownConservesVolume) {
   m.rightHead = 100;
   m.startHead = 100;
   m.periods = {{10.0, 5, 1.5}, {20.0, 3, 1.0}};
-  m.bcf = i10(0) + i10(40) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n 3 0\n"
+  m.bcf = i10(0) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n 3 0\n"
           "CONSTANT 1.0\nCONSTANT 50.0\nCONSTANT 50.0\n"
           // layer 1: storage, conductivity, bottom, leakance, specific yield, top
           "CONSTANT 0.0001\nCONSTANT 2.0\nCONSTANT 50.0\nCONSTANT 0.001\nCONSTANT 0.2\n"
@@ -328,8 +276,8 @@ TEST(BcfRuns, TransientDrawdownConservesVolume) {
   ASSERT_EQ(d.size(), 2u * 8);  // cumulative and step, for every one of the 8 steps
   for (double v : d) EXPECT_LE(std::fabs(v), 0.01);
   // Water came out of storage and left through the constant heads.
-  EXPECT_GT(lastRate(r.listing, "         STORAGE", false), 0.0);
-  EXPECT_GT(lastRate(r.listing, "   CONSTANT HEAD", true), 0.0);
+  EXPECT_GT(lastBudgetRate(r.listing, "         STORAGE", false), 0.0);
+  EXPECT_GT(lastBudgetRate(r.listing, "   CONSTANT HEAD", true), 0.0);
   // Heads fell below the top in the top layer next to the drain, not below the confined
   // layer's, and the last column kept its head.
   EXPECT_LT(r.heads[1], 95.0f);
@@ -352,9 +300,9 @@ TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
   run.write("run.bas", "Drying and wetting\nunder a well\n" + i10(2) + i10(1) + i10(5) + i10(2) +
                            i10(4) + "\n\n" + i10(1) + i10(0) +
                            "\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\n" +
-                           f10(-999.0) + "\nCONSTANT 20.0\nCONSTANT 20.0\n" + f10(100.0) +
-                           i10(10) + f10(1.0) + "\n" + f10(100.0) + i10(10) + f10(1.0) + "\n");
-  run.write("run.bcf", i10(0) + i10(40) + f10(-888.0) + i10(1) + f10(0.5) + i10(2) + i10(0) +
+                           g10(-999.0) + "\nCONSTANT 20.0\nCONSTANT 20.0\n" + g10(100.0) +
+                           i10(10) + g10(1.0) + "\n" + g10(100.0) + i10(10) + g10(1.0) + "\n");
+  run.write("run.bcf", i10(0) + i10(40) + g10(-888.0) + i10(1) + g10(0.5) + i10(2) + i10(0) +
                            "\n 1 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n"
                            // layer 1: specific yield, conductivity, bottom, leakance, WETDRY
                            "CONSTANT 0.1\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 0.01\n"
@@ -362,9 +310,9 @@ TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
                            // layer 2: storage, transmissivity
                            "CONSTANT 0.001\nCONSTANT 100.0\n");
   run.write("run.wel", i10(1) + i10(0) + "\n" + i10(1) + "\n" + i10(2) + i10(1) + i10(1) +
-                           f10(-800.0) + "\n" + i10(1) + "\n" + i10(2) + i10(1) + i10(1) +
-                           f10(800.0) + "\n");
-  run.write("run.sip", i10(500) + i10(5) + "\n" + f10(1.0) + "   1.0E-05" + i10(1) + f10(0.0) +
+                           g10(-800.0) + "\n" + i10(1) + "\n" + i10(2) + i10(1) + i10(1) +
+                           g10(800.0) + "\n");
+  run.write("run.sip", i10(500) + i10(5) + "\n" + g10(1.0) + "   1.0E-05" + i10(1) + g10(0.0) +
                            i10(1000) + "\n");
   std::string oc = "HEAD SAVE UNIT 30\n";
   for (int p = 1; p <= 2; ++p) {
@@ -397,7 +345,7 @@ TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
 TEST(BcfRuns, ConstantHeadFlowsListedInsteadOfSaved) {
   GridModel m;
   m.cols = 3;
-  m.bcf = i10(1) + i10(-1) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) +
+  m.bcf = i10(1) + i10(-1) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) +
           "\n 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
   const RunResult r = runModel("listed", m);
   ASSERT_EQ(r.status, 0) << r.listing;
@@ -425,7 +373,7 @@ TEST(BcfRuns, BadLayerCodeEndsTheRunWithItsMessage) {
     GridModel m;
     m.layers = 2;
     m.cols = 3;
-    m.bcf = i10(1) + i10(0) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n" +
+    m.bcf = i10(1) + i10(0) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n" +
             c.codes + "\n";
     const RunResult r = runModel(std::string("bad_") + c.name, m);
     EXPECT_EQ(r.status, 1);

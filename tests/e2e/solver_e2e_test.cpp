@@ -9,28 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "e2e/model_input.h"
 #include "e2e/program_run.h"
-#include "io/framing.h"
-#include "io/units.h"
+#include "e2e/run_output.h"
 
 namespace aq {
 namespace {
 
+using aq::testing::discrepancies;
+using aq::testing::f10;
+using aq::testing::i10;
+using aq::testing::lastSavedHeads;
 using aq::testing::ProgramRun;
 
 constexpr int kLayers = 3, kRows = 8, kCols = 10;
-
-std::string i10(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%10d", v);
-  return buf;
-}
-
-std::string f10(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%10.4f", v);
-  return buf;
-}
 
 // Transmissivities that vary over an order of magnitude from cell to cell.
 std::string transmissivity(int layer) {
@@ -81,26 +73,6 @@ std::string writeModel(ProgramRun& run, const Solver& solver) {
   return run.read("run.nam");
 }
 
-std::vector<float> savedHeads(const std::string& name) {
-  UnitTable units;
-  UnitFile& f = units.open(70, name, FileForm::Unformatted, FileAccess::Sequential, 0,
-                           FileStatus::Old);
-  const std::size_t perLayer = static_cast<std::size_t>(kRows) * kCols;
-  std::vector<float> heads(perLayer * kLayers, NAN);
-  while (true) {
-    std::int32_t step, period, nc, nr, layer;
-    float periodTime, totalTime;
-    char text[16];
-    const BinaryTarget header[] = {{&step, 4},      {&period, 4}, {&periodTime, 4},
-                                   {&totalTime, 4}, {text, 16},   {&nc, 4},
-                                   {&nr, 4},        {&layer, 4}};
-    if (!readRecordIfAny(f, header)) break;
-    const BinaryTarget data[] = {{heads.data() + (layer - 1) * perLayer, 4 * perLayer}};
-    readRecord(f, data);
-  }
-  return heads;
-}
-
 struct Result {
   int status;
   std::string listing, console;
@@ -114,17 +86,11 @@ Result solve(const Solver& solver) {
   r.status = run.run("run.nam");
   r.listing = run.read("run.lst");
   r.console = run.console;
-  if (r.status == 0) r.heads = savedHeads((run.dir / "heads.bin").string());
-  return r;
-}
-
-std::vector<double> discrepancies(const std::string& listing) {
-  std::vector<double> out;
-  const std::string key = "PERCENT DISCREPANCY =";
-  for (auto at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
-    out.push_back(std::atof(listing.c_str() + at + key.size()));
+  if (r.status == 0) {
+    r.heads = lastSavedHeads((run.dir / "heads.bin").string(), kLayers,
+                             static_cast<std::size_t>(kRows) * kCols, NAN);
   }
-  return out;
+  return r;
 }
 
 const Solver kSip{"sip", "SIP", i10(500) + i10(5) + "\n" + f10(1.0) + "   1.0E-06" + i10(1) +

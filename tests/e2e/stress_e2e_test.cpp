@@ -9,24 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "e2e/model_input.h"
 #include "e2e/program_run.h"
+#include "e2e/run_output.h"
 
 namespace aq {
 namespace {
 
+using aq::testing::discrepancies;
+using aq::testing::f10;
+using aq::testing::firstBudgetRate;
+using aq::testing::i10;
+using aq::testing::lastSavedHeads;
 using aq::testing::ProgramRun;
-
-std::string field(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%10.4f", v);
-  return buf;
-}
-
-std::string intField(int v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%10d", v);
-  return buf;
-}
 
 std::string freeRow(const std::vector<double>& values) {
   std::string out;
@@ -60,16 +55,16 @@ struct RowModel {
     std::string ibRow;
     for (int b : ibound) ibRow += std::to_string(b) + " ";
     run.write("run.bas",
-              "One-row test model\nsteady state\n" + intField(1) + intField(1) + intField(cols()) +
-                  intField(1) + intField(4) + "\n\n" + intField(0) + intField(0) +
-                  "\nINTERNAL 1 (FREE) -1\n" + ibRow + "\n" + field(-999.0) +
-                  "\nINTERNAL 1.0 (FREE) -1\n" + freeRow(start) + field(1.0) + intField(steps) +
-                  field(1.0) + "\n");
-    run.write("run.bcf", intField(1) + intField(0) + field(-999.0) + intField(0) + field(1.0) +
-                             intField(1) + intField(0) +
+              "One-row test model\nsteady state\n" + i10(1) + i10(1) + i10(cols()) +
+                  i10(1) + i10(4) + "\n\n" + i10(0) + i10(0) +
+                  "\nINTERNAL 1 (FREE) -1\n" + ibRow + "\n" + f10(-999.0) +
+                  "\nINTERNAL 1.0 (FREE) -1\n" + freeRow(start) + f10(1.0) + i10(steps) +
+                  f10(1.0) + "\n");
+    run.write("run.bcf", i10(1) + i10(0) + f10(-999.0) + i10(0) + f10(1.0) +
+                             i10(1) + i10(0) +
                              "\n 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0\n");
-    run.write("run.sip", intField(500) + intField(5) + "\n" + field(1.0) + "   1.0E-06" +
-                             intField(1) + field(0.0) + intField(10) + "\n");
+    run.write("run.sip", i10(500) + i10(5) + "\n" + f10(1.0) + "   1.0E-06" +
+                             i10(1) + f10(0.0) + i10(10) + "\n");
     run.write("run.oc", "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\n  PRINT BUDGET\n");
   }
 };
@@ -88,35 +83,18 @@ RunResult runModel(const std::string& name, const RowModel& model) {
   r.status = run.run("run.nam");
   r.listing = run.read("run.lst");
   r.link = run.read("link.bin");
-  // The head save: 0xFD, the 44-byte header record (1 + 44 + 1 bytes), then a 4-byte
-  // length header, the values and the trailer.
-  std::string bytes = run.read("heads.bin");
-  const std::size_t start = 1 + 46 + 4;
-  if (bytes.size() >= start + 4 * model.ibound.size()) {
-    r.heads.resize(model.ibound.size());
-    std::memcpy(r.heads.data(), bytes.data() + start, 4 * r.heads.size());
+  if (r.status == 0) {
+    r.heads = lastSavedHeads((run.dir / "heads.bin").string(), 1, model.ibound.size(), NAN);
   }
   return r;
 }
 
-// The value printed after a budget label in the rate column of the table, in or out.
-double budgetRate(const std::string& listing, const std::string& label, bool out) {
-  std::size_t at = listing.find(out ? "OUT:" : "IN:", listing.find("VOLUMETRIC BUDGET"));
-  if (at == std::string::npos) return NAN;
-  at = listing.find(label + " =", listing.find(label + " =", at) + 1);
-  if (at == std::string::npos) return NAN;
-  return std::atof(listing.c_str() + at + label.size() + 2);
-}
-
+// The first budget closes: its cumulative and its step discrepancy.
 void expectBudgetCloses(const std::string& listing) {
-  const std::string key = "PERCENT DISCREPANCY =";
-  std::size_t at = listing.find(key);
-  ASSERT_NE(at, std::string::npos) << "no budget printed";
-  for (int k = 0; k < 2; ++k) {
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_LE(std::fabs(std::atof(listing.c_str() + at + key.size())), 0.01);
-    at = listing.find(key, at + 1);
-  }
+  const std::vector<double> d = discrepancies(listing);
+  ASSERT_FALSE(d.empty()) << "no budget printed";
+  ASSERT_GE(d.size(), 2u);
+  for (int k = 0; k < 2; ++k) EXPECT_LE(std::fabs(d[k]), 0.01);
 }
 
 void expectHeads(const RunResult& r, const std::vector<double>& expected, double tolerance) {
@@ -132,7 +110,7 @@ TEST(StressRuns, UniformRechargeBetweenConstantHeadsIsParabolic) {
   RowModel model;
   model.ibound = {-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1};
   model.start.assign(11, 0.0);
-  model.packages = {{"RCH", intField(1) + intField(0) + "\n" + intField(1) +
+  model.packages = {{"RCH", i10(1) + i10(0) + "\n" + i10(1) +
                                 "\nCONSTANT 0.01\n"}};
   RunResult r = runModel("recharge", model);
   ASSERT_EQ(r.status, 0) << r.listing;
@@ -142,8 +120,8 @@ TEST(StressRuns, UniformRechargeBetweenConstantHeadsIsParabolic) {
     expected.push_back(0.01 * x * (100.0 - x) / (2 * 10.0));
   }
   expectHeads(r, expected, 1e-4);
-  EXPECT_NEAR(budgetRate(r.listing, "        RECHARGE", false), 9.0, 1e-3);
-  EXPECT_NEAR(budgetRate(r.listing, "   CONSTANT HEAD", true), 9.0, 1e-3);
+  EXPECT_NEAR(firstBudgetRate(r.listing, "        RECHARGE", false), 9.0, 1e-3);
+  EXPECT_NEAR(firstBudgetRate(r.listing, "   CONSTANT HEAD", true), 9.0, 1e-3);
   expectBudgetCloses(r.listing);
   // Without a file on unit 32 nothing is written for the transport model.
   EXPECT_TRUE(r.link.empty());
@@ -156,9 +134,9 @@ TEST(StressRuns, ListRecordOutsideTheGridStopsTheRun) {
   RowModel model;
   model.ibound = {-1, 1, 1};
   model.start = {0, 0, 0};
-  model.packages = {{"WEL", intField(2) + intField(0) + "\n" + intField(2) + "\n" +
-                                intField(1) + intField(1) + intField(2) + field(-1.0) + "\n" +
-                                intField(1) + intField(1) + intField(4) + field(-1.0) + "\n"}};
+  model.packages = {{"WEL", i10(2) + i10(0) + "\n" + i10(2) + "\n" +
+                                i10(1) + i10(1) + i10(2) + f10(-1.0) + "\n" +
+                                i10(1) + i10(1) + i10(4) + f10(-1.0) + "\n"}};
   RunResult r = runModel("outside", model);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.listing.find("\n WEL ENTRY     2 OF STRESS PERIOD   1 LIES OUTSIDE THE GRID: LAYER"
@@ -175,16 +153,16 @@ TEST(StressRuns, WellFedByGeneralHeadBoundaryIsLinear) {
   model.ibound.assign(6, 1);
   model.start.assign(6, 100.0);
   model.packages = {
-      {"WEL", intField(1) + intField(0) + "\n" + intField(1) + "\n" + intField(1) + intField(1) +
-                  intField(1) + field(-5.0) + "\n"},
-      {"GHB", intField(1) + intField(0) + "\n" + intField(1) + "\n" + intField(1) + intField(1) +
-                  intField(6) + field(100.0) + field(2.0) + "\n"},
+      {"WEL", i10(1) + i10(0) + "\n" + i10(1) + "\n" + i10(1) + i10(1) +
+                  i10(1) + f10(-5.0) + "\n"},
+      {"GHB", i10(1) + i10(0) + "\n" + i10(1) + "\n" + i10(1) + i10(1) +
+                  i10(6) + f10(100.0) + f10(2.0) + "\n"},
   };
   RunResult r = runModel("well_ghb", model);
   ASSERT_EQ(r.status, 0) << r.listing;
   expectHeads(r, {95.0, 95.5, 96.0, 96.5, 97.0, 97.5}, 1e-4);
-  EXPECT_NEAR(budgetRate(r.listing, "           WELLS", true), 5.0, 1e-4);
-  EXPECT_NEAR(budgetRate(r.listing, " HEAD DEP BOUNDS", false), 5.0, 1e-4);
+  EXPECT_NEAR(firstBudgetRate(r.listing, "           WELLS", true), 5.0, 1e-4);
+  EXPECT_NEAR(firstBudgetRate(r.listing, " HEAD DEP BOUNDS", false), 5.0, 1e-4);
   expectBudgetCloses(r.listing);
 }
 
@@ -211,14 +189,14 @@ TEST(StressRuns, DrainSwitchesOffAtItsElevation) {
     RowModel model;
     model.ibound = {-1, 1, 1};
     model.start = {10.0, c.startHead, c.startHead};
-    model.packages = {{"DRN", intField(1) + intField(0) + "\n" + intField(1) + "\n" +
-                                  intField(1) + intField(1) + intField(3) + field(c.elevation) +
-                                  field(1.0) + "\n"}};
+    model.packages = {{"DRN", i10(1) + i10(0) + "\n" + i10(1) + "\n" +
+                                  i10(1) + i10(1) + i10(3) + f10(c.elevation) +
+                                  f10(1.0) + "\n"}};
     RunResult r = runModel(std::string("drain_") + c.name, model);
     ASSERT_EQ(r.status, 0) << r.listing;
     expectHeads(r, c.heads, 1e-4);
-    EXPECT_NEAR(budgetRate(r.listing, "          DRAINS", true), c.outflow, 1e-4);
-    EXPECT_EQ(budgetRate(r.listing, "          DRAINS", false), 0.0);
+    EXPECT_NEAR(firstBudgetRate(r.listing, "          DRAINS", true), c.outflow, 1e-4);
+    EXPECT_EQ(firstBudgetRate(r.listing, "          DRAINS", false), 0.0);
     expectBudgetCloses(r.listing);
   }
 }
@@ -244,13 +222,13 @@ TEST(StressRuns, RiverLeakageIsConstantBelowItsBottom) {
     RowModel model;
     model.ibound = {-1, 1, 1};
     model.start = {0, 0, 0};
-    model.packages = {{"RIV", intField(1) + intField(0) + "\n" + intField(1) + "\n" +
-                                  intField(1) + intField(1) + intField(3) + field(10.0) +
-                                  field(1.0) + field(c.bottom) + "\n"}};
+    model.packages = {{"RIV", i10(1) + i10(0) + "\n" + i10(1) + "\n" +
+                                  i10(1) + i10(1) + i10(3) + f10(10.0) +
+                                  f10(1.0) + f10(c.bottom) + "\n"}};
     RunResult r = runModel(std::string("river_") + c.name, model);
     ASSERT_EQ(r.status, 0) << r.listing;
     expectHeads(r, c.heads, 1e-4);
-    EXPECT_NEAR(budgetRate(r.listing, "   RIVER LEAKAGE", false), c.leakage, 1e-4);
+    EXPECT_NEAR(firstBudgetRate(r.listing, "   RIVER LEAKAGE", false), c.leakage, 1e-4);
     expectBudgetCloses(r.listing);
   }
 }
@@ -276,14 +254,14 @@ TEST(StressRuns, EvapotranspirationFallsLinearlyToTheExtinctionDepth) {
     RowModel model;
     model.ibound = {-1, 1};
     model.start = {10, 10};
-    model.packages = {{"EVT", intField(1) + intField(0) + "\n" + intField(1) + intField(1) +
-                                  intField(1) + "\nCONSTANT " + std::to_string(c.surface) +
+    model.packages = {{"EVT", i10(1) + i10(0) + "\n" + i10(1) + i10(1) +
+                                  i10(1) + "\nCONSTANT " + std::to_string(c.surface) +
                                   "\nCONSTANT 0.02\nCONSTANT 4\n"}};
     RunResult r = runModel(std::string("et_") + c.name, model);
     ASSERT_EQ(r.status, 0) << r.listing;
     expectHeads(r, c.heads, 1e-4);
-    EXPECT_NEAR(budgetRate(r.listing, "              ET", true), c.outflow, 1e-4);
-    EXPECT_EQ(budgetRate(r.listing, "              ET", false), 0.0);
+    EXPECT_NEAR(firstBudgetRate(r.listing, "              ET", true), c.outflow, 1e-4);
+    EXPECT_EQ(firstBudgetRate(r.listing, "              ET", false), 0.0);
     expectBudgetCloses(r.listing);
   }
 }
@@ -320,15 +298,15 @@ TEST(StressRuns, LinkFileHoldsEveryGroupAtEveryStep) {
   model.steps = 2;
   model.linked = true;
   auto one = [](const std::string& fields) {
-    return intField(1) + intField(0) + "\n" + intField(1) + "\n" + fields + "\n";
+    return i10(1) + i10(0) + "\n" + i10(1) + "\n" + fields + "\n";
   };
   model.packages = {
-      {"WEL", one(intField(1) + intField(1) + intField(2) + field(-1.0))},
-      {"DRN", one(intField(1) + intField(1) + intField(3) + field(5.0) + field(1.0))},
-      {"RIV", one(intField(1) + intField(1) + intField(4) + field(9.0) + field(1.0) + field(8.0))},
-      {"GHB", one(intField(1) + intField(1) + intField(4) + field(10.0) + field(1.0))},
-      {"RCH", intField(1) + intField(0) + "\n" + intField(1) + "\nCONSTANT 0.001\n"},
-      {"EVT", intField(1) + intField(0) + "\n" + intField(1) + intField(1) + intField(1) +
+      {"WEL", one(i10(1) + i10(1) + i10(2) + f10(-1.0))},
+      {"DRN", one(i10(1) + i10(1) + i10(3) + f10(5.0) + f10(1.0))},
+      {"RIV", one(i10(1) + i10(1) + i10(4) + f10(9.0) + f10(1.0) + f10(8.0))},
+      {"GHB", one(i10(1) + i10(1) + i10(4) + f10(10.0) + f10(1.0))},
+      {"RCH", i10(1) + i10(0) + "\n" + i10(1) + "\nCONSTANT 0.001\n"},
+      {"EVT", i10(1) + i10(0) + "\n" + i10(1) + i10(1) + i10(1) +
                   "\nCONSTANT 20\nCONSTANT 0.0001\nCONSTANT 50\n"},
   };
   RunResult r = runModel("link", model);
