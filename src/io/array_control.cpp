@@ -152,7 +152,9 @@ ArrayControl readArrayControl(const ArrayInput& in, ArrayKind kind, std::string_
                                  describeArray(title, layer), file.lineNumber, file.describe()));
   }
   if (!keywordForm) decodeFixed(line, file, kind, title, layer, c);
-  if (c.format() == "(BINARY)" && c.locator > 0) {
+  // A keyword record asks for binary values by the word (BINARY); a fixed-form record by a
+  // negative unit alone.
+  if (keywordForm && c.format() == "(BINARY)" && c.locator > 0) {
     if (kind == ArrayKind::Real1D) {
       throw Stop(formatMessage("(1X,'ERROR IN THE ARRAY CONTROL RECORD FOR ',A,' ON LINE',I6,"
                                "' OF ',A,':'/1X,'A ONE-DIMENSIONAL ARRAY CANNOT BE READ AS "

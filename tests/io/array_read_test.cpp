@@ -395,6 +395,13 @@ TEST_F(ArrayReading, BadInputStopsTheRunNamingTheArray) {
        3,
        "INTERNAL 1.0 (3Q4.1) -1\n 1 2 3\n",
        {"INITIAL HEAD FOR LAYER   3", "(3Q4.1)", "UNIT 5"}},
+      // A fixed-form record asks for binary values by a negative unit only; there the
+      // word (BINARY) is a read format like any other, and not a valid one.
+      {"fixed form with the word for binary values",
+       false,
+       1,
+       "         5       1.0(BINARY)                  -1\n",
+       {"INITIAL HEAD FOR LAYER   1", "INVALID FORMAT (BINARY) READ FROM UNIT 5"}},
       {"missing read format", false, 3, "INTERNAL 1.0\n", {"INITIAL HEAD FOR LAYER   3", "UNIT 5"}},
       {"value that does not fit the format",
        false,
