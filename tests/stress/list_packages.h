@@ -29,47 +29,35 @@ struct ListPackages {
     return 0;
   }
 
-  PointList& list(ListPackage p) {
+  // Calls `f` with the package's struct and its allocate, readPrepare, formulate and budget
+  // stages.
+  template <class F>
+  void with(ListPackage p, F&& f) {
     switch (p) {
-      case ListPackage::Wells: return wel.list;
-      case ListPackage::Drains: return drn.list;
-      case ListPackage::Rivers: return riv.list;
-      case ListPackage::Bounds: return ghb.list;
+      case ListPackage::Wells: f(wel, wellAllocate, wellReadPrepare, wellFormulate, wellBudget); break;
+      case ListPackage::Drains: f(drn, drainAllocate, drainReadPrepare, drainFormulate, drainBudget); break;
+      case ListPackage::Rivers: f(riv, riverAllocate, riverReadPrepare, riverFormulate, riverBudget); break;
+      case ListPackage::Bounds: f(ghb, ghbAllocate, ghbReadPrepare, ghbFormulate, ghbBudget); break;
     }
-    return wel.list;
+  }
+
+  PointList& list(ListPackage p) {
+    PointList* found = &wel.list;
+    with(p, [&](auto& pkg, auto...) { found = &pkg.list; });
+    return *found;
   }
 
   void allocate(Sim& sim, ListPackage p) {
-    switch (p) {
-      case ListPackage::Wells: wellAllocate(sim, wel); break;
-      case ListPackage::Drains: drainAllocate(sim, drn); break;
-      case ListPackage::Rivers: riverAllocate(sim, riv); break;
-      case ListPackage::Bounds: ghbAllocate(sim, ghb); break;
-    }
+    with(p, [&](auto& pkg, auto stage, auto...) { stage(sim, pkg); });
   }
   void readPrepare(Sim& sim, ListPackage p) {
-    switch (p) {
-      case ListPackage::Wells: wellReadPrepare(sim, wel); break;
-      case ListPackage::Drains: drainReadPrepare(sim, drn); break;
-      case ListPackage::Rivers: riverReadPrepare(sim, riv); break;
-      case ListPackage::Bounds: ghbReadPrepare(sim, ghb); break;
-    }
+    with(p, [&](auto& pkg, auto, auto stage, auto...) { stage(sim, pkg); });
   }
   void formulate(Sim& sim, ListPackage p) {
-    switch (p) {
-      case ListPackage::Wells: wellFormulate(sim, wel); break;
-      case ListPackage::Drains: drainFormulate(sim, drn); break;
-      case ListPackage::Rivers: riverFormulate(sim, riv); break;
-      case ListPackage::Bounds: ghbFormulate(sim, ghb); break;
-    }
+    with(p, [&](auto& pkg, auto, auto, auto stage, auto) { stage(sim, pkg); });
   }
   void budget(Sim& sim, ListPackage p) {
-    switch (p) {
-      case ListPackage::Wells: wellBudget(sim, wel); break;
-      case ListPackage::Drains: drainBudget(sim, drn); break;
-      case ListPackage::Rivers: riverBudget(sim, riv); break;
-      case ListPackage::Bounds: ghbBudget(sim, ghb); break;
-    }
+    with(p, [&](auto& pkg, auto, auto, auto, auto stage) { stage(sim, pkg); });
   }
 
   // Allocates the package from `input` (first record, then the period records), creates the
