@@ -180,9 +180,11 @@ void writeConstantHeadFlows(Sim& sim, const Bcf& bcf) {
         const std::size_t c = sim.cellIndex(j, i, k);
         if (ibound[c] >= 0) continue;
         const double h = head[c];
-        double sum = 0;
+        // A single-precision value, as every flow term of the model; each face flow is
+        // formed from the double-precision heads before it is added.
+        float sum = 0;
         auto add = [&](std::size_t other, float cond, double from, double to) {
-          if (ibound[other] != 0) sum += cond * (from - to);
+          if (ibound[other] != 0) sum = static_cast<float>(sum + cond * (from - to));
         };
         if (j > 1) add(c - 1, cr[c - 1], h, head[c - 1]);
         if (j < sim.numCols) add(c + 1, cr[c], h, head[c + 1]);
@@ -192,7 +194,7 @@ void writeConstantHeadFlows(Sim& sim, const Bcf& bcf) {
         if (k < sim.numLayers) {
           add(c + nrc, cv[c], h, headAtTop(sim, bcf, k + 1, c + nrc, head[c + nrc]));
         }
-        writeCellEntry(sim, k, i, j, static_cast<float>(sum));
+        writeCellEntry(sim, k, i, j, sum);
       }
     }
   }

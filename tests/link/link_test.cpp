@@ -169,6 +169,31 @@ TEST(LinkFile, FlowGroupsFollowTheGridShape) {
   EXPECT_TRUE(r.atEnd());
 }
 
+// The flow of a constant-head cell is a single-precision value that takes its face flows one
+// after another: a face flow that is too small to change the running value is lost, as it is
+// in every single-precision real of the model.
+TEST(LinkFile, ConstantHeadFlowAddsFaceFlowsInSinglePrecision) {
+  StressModel m(1, 1, 3, "link_cnh_single");
+  std::string name = m.binaryOutput(kLinkUnit);
+  Bcf bcf;
+  m.createPool();
+  std::span<float> cr = m.sim.view(m.sim.arrays.condRight);
+  std::fill(cr.begin(), cr.end(), 1.0f);
+  // Toward column 1: 100000003, which single precision holds as 1e8; toward column 3: 3.
+  m.ibound(1, 1, 2) = -1;
+  m.head(1, 1, 1) = 0;
+  m.head(1, 1, 2) = 100000003.0;
+  m.head(1, 1, 3) = 100000000.0;
+  linkFlowTerms(m.sim, bcf);
+  m.sim.units.close(kLinkUnit);
+  LinkReader r(name);
+  r.arrayHeader();
+  r.values<float>(3);
+  EXPECT_EQ(r.listHeader().count, 1);
+  // Summed in double precision and rounded once, the two would give 100000008.
+  EXPECT_EQ(r.entry(), (LinkReader::Entry{1, 1, 2, 1.0e8f}));
+}
+
 TEST(LinkFile, ListGroupsTakeRatesFromTheirOwnRecords) {
   LinkModel lm("lists");
   Sim& sim = lm.m.sim;
