@@ -51,6 +51,18 @@ void checkUnit(const Entry& e, int messageUnit) {
   }
 }
 
+// A unit holds one file: a second entry on a unit already in use would close the first file
+// and send its reads or writes to the second one (an input file named after the listing's
+// unit would be overwritten by the listing).
+void checkUnitFree(Sim& sim, const Entry& e) {
+  const UnitFile* used = sim.units.find(e.unit);
+  if (!used) return;
+  throw Stop(formatMessage("(1X,'UNIT',I4,' OF FILE ',A,' IS ALREADY USED BY FILE ',A,"
+                           "' IN THE NAME FILE')",
+                           e.unit, e.fileName, used->name),
+             sim.listUnit);
+}
+
 void openListing(Sim& sim, const Entry& e) {
   checkUnit(e, kConsole);
   sim.listUnit = e.unit;
@@ -73,6 +85,7 @@ void openDataOrPackage(Sim& sim, const Entry& e) {
     sim.packageUnits[slot] = e.unit;
   }
   checkUnit(e, sim.listUnit);
+  checkUnitFree(sim, e);
   UnitFile& list = sim.list();
   if (e.direct) {
     writeLayout(list,
@@ -97,12 +110,13 @@ void readNameFile(Sim& sim) {
   std::string line;
   while (nameFile.readLine(line)) {
     fitLine(line);
-    line[kLineLength - 1] = ' ';
-    if (isBlank(line)) continue;
+    // A comment is copied whole; only entries lose column 80.
     if (line[0] == '#') {
       if (sim.listUnit > 0) writeLayout(sim.list(), "(A)", line);
       continue;
     }
+    line[kLineLength - 1] = ' ';
+    if (isBlank(line)) continue;
     Entry e = parseEntry(line, sim);
     if (!anyEntry) {
       if (e.type != "LIST") throw Stop(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", kConsole);

@@ -100,6 +100,16 @@ TEST_F(NameFileTest, ColumnEightyIsIgnored) {
   EXPECT_FALSE(fs::exists("m.basZ"));
 }
 
+TEST_F(NameFileTest, CommentIsCopiedWithItsEightiethColumn) {
+  std::string comment = "# run of 1 May";
+  comment.resize(79, ' ');
+  comment += 'Z';
+  auto stop = read("LIST 6 out.lst\n" + comment + "\nBAS 1 m.bas\n");
+  ASSERT_FALSE(stop) << stop->message;
+  const std::string text = listing("out.lst");
+  EXPECT_NE(text.find("\n" + comment + "\n"), std::string::npos) << text;
+}
+
 TEST_F(NameFileTest, LaterEntryOfTheSameCodeReplacesTheUnit) {
   auto stop = read("LIST 6 out.lst\nBAS 1 m.bas\nWEL 12 a.wel\nWEL 13 b.wel\n");
   ASSERT_FALSE(stop);
@@ -130,6 +140,10 @@ TEST_F(NameFileTest, BadNameFilesStopWithTheirMessage) {
        " \n FILE UNIT  99 : ERROR CONVERTING \"x1\" TO AN INTEGER IN LINE:\n BAS x1 m.bas", 6},
       {"unit of the name file", "LIST 6 out.lst\nBAS 99 m.bas\n",
        " ILLEGAL UNIT NUMBER IN NAME FILE:    99 FOR FILE m.bas", 6},
+      {"unit of the listing", "LIST 6 out.lst\nBAS 1 m.bas\nBCF 6 m.bcf\n",
+       " UNIT   6 OF FILE m.bcf IS ALREADY USED BY FILE out.lst IN THE NAME FILE", 6},
+      {"unit of an input file", "LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 1 heads.bin\n",
+       " UNIT   1 OF FILE heads.bin IS ALREADY USED BY FILE m.bas IN THE NAME FILE", 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
