@@ -7,7 +7,7 @@ void addBudgetEntry(BudgetTable& table, double rateIn, double rateOut, float del
                     const char* label16) {
   int m = table.nextEntry;
   if (m > BudgetTable::kMaxEntries) {
-    throw Stop(" VOLUMETRIC BUDGET TABLE IS FULL: MORE THAN 40 FLOW TERMS");
+    throw Stop(" VOLUMETRIC BUDGET TABLE IS FULL: MORE THAN 40 FLOW TERMS", kListing);
   }
   auto in = static_cast<float>(rateIn);
   auto out = static_cast<float>(rateOut);
