@@ -412,20 +412,16 @@ void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v) {
 }
 
 double pcgActiveDot(const CellEquations& eq, const float* a, const float* b) {
-  // Four partial sums, so the additions do not wait on one another.
-  double sum[4] = {0.0, 0.0, 0.0, 0.0};
-  const std::size_t count = eq.numCells, whole = count - count % 4;
+  // One running sum in grid order: a different order of the additions would round the sum
+  // differently, and with it the step length and every head of the call. Adding 0 for a cell
+  // that is not active leaves the sum as it is.
+  double sum = 0.0;
   const std::int32_t* ib = eq.ibound;
-  for (std::size_t n = 0; n < whole; n += 4) {
-    for (std::size_t q = 0; q < 4; ++q) {
-      const double term = static_cast<double>(a[n + q]) * b[n + q];
-      sum[q] += ib[n + q] > 0 ? term : 0.0;
-    }
+  for (std::size_t n = 0; n < eq.numCells; ++n) {
+    const double term = static_cast<double>(a[n]) * b[n];
+    sum += ib[n] > 0 ? term : 0.0;
   }
-  for (std::size_t n = whole; n < count; ++n) {
-    if (ib[n] > 0) sum[0] += static_cast<double>(a[n]) * b[n];
-  }
-  return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  return sum;
 }
 
 void pcgNewDirection(const CellEquations& eq, const PcgVectors& v, bool first, double beta) {
