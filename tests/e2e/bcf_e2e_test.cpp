@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/model_input.h"
+#include "common/input_fields.h"
 #include "e2e/program_run.h"
 #include "e2e/run_output.h"
+#include "flow/bcf_options.h"
 #include "flow/budget_records.h"
 
 namespace aq {
@@ -25,6 +26,7 @@ using aq::testing::g10;
 using aq::testing::i10;
 using aq::testing::lastBudgetRate;
 using aq::testing::lastSavedHeads;
+using aq::testing::optionsLine;
 using aq::testing::ProgramRun;
 
 // A model on a grid of layers x rows x cols: the BAS, SIP and OC files come from the fields
@@ -139,7 +141,7 @@ TEST(BcfRuns, SteadyConfinedFlowBetweenConstantHeadColumnsIsLinear) {
     m.layers = c.layers;
     m.rows = c.rows;
     m.cols = static_cast<int>(c.delr.size());
-    std::string bcf = i10(1) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n";
+    std::string bcf = optionsLine(1, 40, -999.0f);
     for (int k = 0; k < c.layers; ++k) bcf += c.code;
     bcf += "\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n" + freeValues(c.delr) + "CONSTANT 10.0\n";
     for (int k = 1; k <= c.layers; ++k) {
@@ -207,7 +209,7 @@ TEST(BcfRuns, SteadyWaterTableFollowsTheDupuitParabola) {
     m.leftHead = 20;
     m.rightHead = 10;
     m.startHead = 15;
-    m.bcf = i10(1) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n" + code +
+    m.bcf = optionsLine(1, 40, -999.0f) + code +
             "\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 5.0\nCONSTANT 0.0\n";
     const RunResult r = runModel(std::string("dupuit_") + code, m);
     ASSERT_EQ(r.status, 0) << r.listing;
@@ -235,7 +237,7 @@ TEST(BcfRuns, CellAboveTheWaterTableGoesDryAndLeavesTheModel) {
   m.cols = 5;
   m.iboundRow = {-1, 1, 1, 1, 1};
   m.startRow = {20, 25, 30, 33, 35};
-  m.bcf = i10(1) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n 1\n" +
+  m.bcf = optionsLine(1, 40, -999.0f) + " 1\n" +
           "CONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 2.0\n"
           "INTERNAL 1.0 (FREE) -1\n0 0 0 0 30\n";
   const RunResult r = runModel("dries", m);
@@ -263,7 +265,7 @@ TEST(BcfRuns, TransientDrawdownConservesVolume) {
   m.rightHead = 100;
   m.startHead = 100;
   m.periods = {{10.0, 5, 1.5}, {20.0, 3, 1.0}};
-  m.bcf = i10(0) + i10(40) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n 3 0\n"
+  m.bcf = optionsLine(0, 40, -999.0f) + " 3 0\n"
           "CONSTANT 1.0\nCONSTANT 50.0\nCONSTANT 50.0\n"
           // layer 1: storage, conductivity, bottom, leakance, specific yield, top
           "CONSTANT 0.0001\nCONSTANT 2.0\nCONSTANT 50.0\nCONSTANT 0.001\nCONSTANT 0.2\n"
@@ -302,8 +304,8 @@ TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
                            "\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\n" +
                            g10(-999.0) + "\nCONSTANT 20.0\nCONSTANT 20.0\n" + g10(100.0) +
                            i10(10) + g10(1.0) + "\n" + g10(100.0) + i10(10) + g10(1.0) + "\n");
-  run.write("run.bcf", i10(0) + i10(40) + g10(-888.0) + i10(1) + g10(0.5) + i10(2) + i10(0) +
-                           "\n 1 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n"
+  run.write("run.bcf", optionsLine(0, 40, -888.0f, 1, 0.5f, 2) +
+                           " 1 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n"
                            // layer 1: specific yield, conductivity, bottom, leakance, WETDRY
                            "CONSTANT 0.1\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 0.01\n"
                            "CONSTANT -2.0\n"
@@ -345,8 +347,8 @@ TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
 TEST(BcfRuns, ConstantHeadFlowsListedInsteadOfSaved) {
   GridModel m;
   m.cols = 3;
-  m.bcf = i10(1) + i10(-1) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) +
-          "\n 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
+  m.bcf = optionsLine(1, -1, -999.0f) +
+          " 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
   const RunResult r = runModel("listed", m);
   ASSERT_EQ(r.status, 0) << r.listing;
   EXPECT_NE(r.listing.find(" \n    CONSTANT HEAD   PERIOD  1   STEP  1\n"
@@ -373,8 +375,7 @@ TEST(BcfRuns, BadLayerCodeEndsTheRunWithItsMessage) {
     GridModel m;
     m.layers = 2;
     m.cols = 3;
-    m.bcf = i10(1) + i10(0) + g10(-999.0) + i10(0) + g10(1.0) + i10(1) + i10(0) + "\n" +
-            c.codes + "\n";
+    m.bcf = optionsLine(1, 0, -999.0f) + c.codes + "\n";
     const RunResult r = runModel(std::string("bad_") + c.name, m);
     EXPECT_EQ(r.status, 1);
     ASSERT_GE(r.listing.size(), std::string(c.message).size());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/model_input.h"
+#include "common/input_fields.h"
 #include "e2e/program_run.h"
 #include "e2e/run_output.h"
 

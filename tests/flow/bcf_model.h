@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "common/hand_model.h"
 #include "common/stops.h"
 #include "driver/sim.h"
 #include "flow/bcf.h"
+#include "flow/bcf_options.h"
 
 namespace aq::testing {
 
@@ -79,16 +79,5 @@ struct BcfModel : HandModel {
 
   std::size_t listingSize() { return listing().size(); }
 };
-
-// The record-1 line of the package: steady-state flag, budget unit flag, dry head, wetting
-// flag, wetting factor, wetting interval and wetted-head equation, in fixed columns.
-inline std::string optionsLine(int steady, int cbc, float dryHead = -1e30f, int wetting = 0,
-                               float factor = 1.0f, int interval = 1, int method = 0) {
-  char line[100];
-  std::snprintf(line, sizeof line, "%10d%10d%10.4G%10d%10.4G%10d%10d\n", steady, cbc,
-                static_cast<double>(dryHead), wetting, static_cast<double>(factor), interval,
-                method);
-  return line;
-}
 
 }  // namespace aq::testing

@@ -1,6 +1,6 @@
 #pragma once
-// Fields of the model input files that whole-run tests write: fixed 10-column integers and
-// reals, and rows of values for free-format arrays.
+// Fields of the model input files that tests write: fixed 10-column integers and reals, and
+// rows of values for free-format arrays.
 #include <cstdio>
 #include <string>
 #include <vector>
