@@ -86,7 +86,7 @@ void reportStep(Sim& sim, Pcg& pkg) {
                 sim.iterIndex, sim.stepIndex, sim.periodIndex, pkg.innerIterTotal);
     const bool tables = sim.converged == 0 || sim.stepIndex == sim.numSteps ||
                         sim.stepIndex % pkg.changePrintInterval == 0;
-    if (pkg.solverPrintMode == 0 && tables) {
+    if (pkg.solverPrintMode != 1 && tables) {
       if (pkg.precondType == 2) {
         writeLayout(list, "('0','B OF THE POLYNOMIAL PRECONDITIONING METHOD: ',E12.4)",
                     pkg.polyBound);

@@ -246,7 +246,11 @@ TEST(PcgSolve, ReportsTheStepUnderEveryPrintMode) {
     int printMode;
     std::string report;
   };
-  const Case cases[] = {{0, "0\n" + counts + tables}, {1, "0\n" + counts}, {2, ""}};
+  // A negative mode limits nothing: only 1 drops the tables and only more than 1 the counts.
+  const Case cases[] = {{0, "0\n" + counts + tables},
+                        {1, "0\n" + counts},
+                        {2, ""},
+                        {-1, "0\n" + counts + tables}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printMode);
     CellSystem s(3, 1, 1, "pcg_report_" + std::to_string(c.printMode));
