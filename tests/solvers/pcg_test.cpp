@@ -113,14 +113,8 @@ TEST(PcgInput, RejectsSettingsItCannotWorkWith) {
     SCOPED_TRACE(c.name);
     CellSystem s(3, 1, 1, std::string("pcg_reject_") + c.name);
     singleCell(s);
-    s.input(kPCG, c.records);
-    s.reserveBasic();
     Pcg pcg;
-    const std::string text = stopText([&] {
-      pcgAllocate(s.sim, pcg);
-      s.createPool();
-      pcgReadPrepare(s.sim, pcg);
-    });
+    const std::string text = stopText([&] { testing::preparePcg(s, pcg, c.records); });
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     EXPECT_NE(text.find("UNIT 23"), std::string::npos) << text;
   }

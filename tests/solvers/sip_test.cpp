@@ -107,14 +107,8 @@ TEST(SipInput, RejectsSettingsItCannotWorkWith) {
     SCOPED_TRACE(c.name);
     CellSystem s(3, 1, 1, std::string("sip_reject_") + c.name);
     singleCell(s);
-    s.input(kSIP, c.records);
-    s.reserveBasic();
     Sip sip;
-    const std::string text = stopText([&] {
-      sipAllocate(s.sim, sip);
-      s.createPool();
-      sipReadPrepare(s.sim, sip);
-    });
+    const std::string text = stopText([&] { testing::prepareSip(s, sip, c.records); });
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     EXPECT_NE(text.find("UNIT 19"), std::string::npos) << text;
   }
