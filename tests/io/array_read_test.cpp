@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +44,7 @@ class ArrayReading : public ::testing::Test {
 
   void writeText(const std::string& leaf, const std::string& text) {
     std::remove(path(leaf).c_str());
-    std::ofstream(path(leaf), std::ios::binary) << withPaths(text);
+    testing::writeFile(path(leaf), withPaths(text));
   }
 
   // Fresh units: the listing, the input file holding `text`, nothing else.

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/scratch_files.h"
 #include "io/freeform.h"
 #include "io/stop.h"
 #include "io/units.h"
@@ -18,7 +18,7 @@ constexpr float kUnset = -1.0f;
 // An input file on unit 11 holding the given text.
 struct FreeInput {
   explicit FreeInput(const std::string& text) : name(::testing::TempDir() + "freeform_in.dat") {
-    std::ofstream(name, std::ios::binary) << text;
+    testing::writeFile(name, text);
     file = &units.open(11, name);
   }
   std::string nextLine() {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/scratch_files.h"
 #include "io/stop.h"
 #include "io/units.h"
 
@@ -171,8 +171,7 @@ TEST(LayoutOutput, WritesLinesToAUnitAndStopsOnAnInvalidProgramLayout) {
     writeLayout(f, "('1',33X,'TITLE'/1X,I3)", 5);
     writeLayout(f, "(1X)");
   }
-  std::ifstream in(name, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string text = testing::fileText(name);
   EXPECT_EQ(text, "1                                 TITLE\n   5\n \n");
   try {
     formatLayout("(1X,I5", 1);
@@ -204,10 +203,7 @@ class LayoutInput : public ::testing::Test {
   std::string name = ::testing::TempDir() + "layout_input.dat";
 
   UnitFile& fileWith(const std::string& text) {
-    {
-      std::ofstream f(name, std::ios::binary);
-      f << text;
-    }
+    testing::writeFile(name, text);
     return units.open(11, name);
   }
 };

@@ -1,39 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "common/scratch_files.h"
 #include "io/stop.h"
 #include "io/units.h"
 
 namespace aq {
 namespace {
 
-std::string slurp(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::fileText;
+using testing::writeFile;
 
 TEST(UnitTable, OutputFileIsWrittenFromItsBeginning) {
   const std::string name = ::testing::TempDir() + "units_rewrite.txt";
-  {
-    std::ofstream old(name);
-    old << "an older and much longer listing\nsecond line\n";
-  }
+  writeFile(name, "an older and much longer listing\nsecond line\n");
   {
     UnitTable units;
     units.open(6, name).write(" NEW\n");
   }
-  EXPECT_EQ(slurp(name), " NEW\n");
+  EXPECT_EQ(fileText(name), " NEW\n");
 }
 
 TEST(UnitTable, ReadsLinesAndCountsThem) {
   const std::string name = ::testing::TempDir() + "units_read.txt";
-  {
-    std::ofstream f(name, std::ios::binary);
-    f << "first\r\nsecond\nlast without end";
-  }
+  writeFile(name, "first\r\nsecond\nlast without end");
   UnitTable units;
   UnitFile& f = units.open(11, name);
   std::string line;
