@@ -97,18 +97,13 @@ struct LinkModel {
 
   void create() {
     m.createPool();
-    std::span<float> top = m.sim.view(bcf.cellTop);
-    std::fill(top.begin(), top.end(), 8.0f);
+    testing::fillArray(m.sim, bcf.cellTop, 8.0f);
     const double heads[] = {10, 7, 6, 5, 9, 6, 4, 2};
     std::span<double> h = m.sim.view(m.sim.arrays.headNew);
     std::copy(std::begin(heads), std::end(heads), h.begin());
-    auto fill = [&](PoolArray<float> a, float v) {
-      std::span<float> s = m.sim.view(a);
-      std::fill(s.begin(), s.end(), v);
-    };
-    fill(m.sim.arrays.condRight, 2.0f);
-    fill(m.sim.arrays.condFront, 3.0f);
-    fill(m.sim.arrays.condLower, 0.5f);
+    testing::fillArray(m.sim, m.sim.arrays.condRight, 2.0f);
+    testing::fillArray(m.sim, m.sim.arrays.condFront, 3.0f);
+    testing::fillArray(m.sim, m.sim.arrays.condLower, 0.5f);
     m.ibound(1, 1, 1) = -1;
     m.ibound(2, 1, 2) = -1;
     m.ibound(1, 2, 2) = 0;
@@ -153,8 +148,7 @@ TEST(LinkFile, FlowGroupsFollowTheGridShape) {
   std::string name = m.binaryOutput(kLinkUnit);
   Bcf bcf;
   m.createPool();
-  std::span<float> cf = m.sim.view(m.sim.arrays.condFront);
-  std::fill(cf.begin(), cf.end(), 1.0f);
+  testing::fillArray(m.sim, m.sim.arrays.condFront, 1.0f);
   m.head(1, 1, 1) = 3;
   m.head(1, 2, 1) = 2;
   m.head(1, 3, 1) = 4;
@@ -177,8 +171,7 @@ TEST(LinkFile, ConstantHeadFlowAddsFaceFlowsInSinglePrecision) {
   std::string name = m.binaryOutput(kLinkUnit);
   Bcf bcf;
   m.createPool();
-  std::span<float> cr = m.sim.view(m.sim.arrays.condRight);
-  std::fill(cr.begin(), cr.end(), 1.0f);
+  testing::fillArray(m.sim, m.sim.arrays.condRight, 1.0f);
   // Toward column 1: 100000003, which single precision holds as 1e8; toward column 3: 3.
   m.ibound(1, 1, 2) = -1;
   m.head(1, 1, 1) = 0;
@@ -307,10 +300,7 @@ TEST(LinkFile, OneLayerWritesNoIndicators) {
   evt.EXDP = m.sim.pool.reserve<float>(2);
   evt.SURF = m.sim.pool.reserve<float>(2);
   m.createPool();
-  for (auto a : {rch.RECH, evt.EVTR, evt.EXDP, evt.SURF}) {
-    std::span<float> v = m.sim.view(a);
-    std::fill(v.begin(), v.end(), 1.0f);
-  }
+  for (auto a : {rch.RECH, evt.EVTR, evt.EXDP, evt.SURF}) testing::fillArray(m.sim, a, 1.0f);
   m.sim.view(evt.SURF)[1] = 0.0f;  // head 0 at the surface: full rate
   linkRecharge(m.sim, rch);
   linkEvapotranspiration(m.sim, evt);
@@ -336,13 +326,9 @@ TEST(LinkFile, EvapotranspirationRatesAndIndicators) {
   evt.SURF = sim.pool.reserve<float>(4);
   evt.IEVT = sim.pool.reserve<std::int32_t>(4);
   lm.create();
-  auto set = [&](PoolArray<float> a, float v) {
-    std::span<float> s = sim.view(a);
-    std::fill(s.begin(), s.end(), v);
-  };
-  set(evt.EVTR, 2);
-  set(evt.EXDP, 4);
-  set(evt.SURF, 10);
+  testing::fillArray(sim, evt.EVTR, 2);
+  testing::fillArray(sim, evt.EXDP, 4);
+  testing::fillArray(sim, evt.SURF, 10);
   const std::int32_t layers[] = {2, 1, 2, 2};
   std::copy(std::begin(layers), std::end(layers), sim.view(evt.IEVT).begin());
   sim.view(evt.SURF)[0] = 9;  // head 9 at the surface: full rate
