@@ -49,10 +49,8 @@ TEST(BcfConductance, AveragingRules) {
     SCOPED_TRACE(c.name);
     BcfModel m(1, 2, 2, "cond_rules");
     m.allocate(optionsLine(1, 0) + " 1\n");
-    auto delc = m.sim.view(m.sim.arrays.DELC);
-    std::fill(delc.begin(), delc.end(), 5.0f);
-    auto delr = m.sim.view(m.sim.arrays.DELR);
-    std::fill(delr.begin(), delr.end(), 10.0f);
+    testing::fillArray(m.sim, m.sim.arrays.DELC, 5.0f);
+    testing::fillArray(m.sim, m.sim.arrays.DELR, 10.0f);
     m.sim.view(m.bcf.anisotropy)[0] = 2.0f;
     const float t[2][2] = {{c.t1, c.t2}, {c.t2, 7}};
     const float b[2][2] = {{c.b1, c.b2}, {c.b2, 7}};

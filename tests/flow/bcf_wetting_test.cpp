@@ -29,10 +29,8 @@ struct WettingModel : BcfModel {
       if (bcf.hasTop(k)) fillSlice(bcf.cellTop, bcf.topSlot[k], 20.0f);
       fillLayer(sim.arrays.headNew, k, 15.0);
     }
-    auto lowerSaved = sim.view(bcf.condLowerSaved);
-    std::fill(lowerSaved.begin(), lowerSaved.end(), 1.0f);
-    auto lowerNow = sim.view(sim.arrays.condLower);
-    std::fill(lowerNow.begin(), lowerNow.end(), 1.0f);
+    testing::fillArray(sim, bcf.condLowerSaved, 1.0f);
+    testing::fillArray(sim, sim.arrays.condLower, 1.0f);
   }
 
   void makeDry(int k, int j) {
@@ -229,8 +227,7 @@ TEST(BcfWetting, DryCellsStartEachTransientStepFromTheirBottom) {
   m.ibound(1, 1, 1) = 0;
   m.ibound(1, 1, 2) = 0;
   m.ibound(2, 1, 1) = 0;
-  auto old = m.sim.view(m.sim.arrays.headOld);
-  std::fill(old.begin(), old.end(), -999.0f);
+  testing::fillArray(m.sim, m.sim.arrays.headOld, -999.0f);
   bcfAdvance(m.sim, m.bcf);
   EXPECT_EQ(m.headOld(1, 1, 1), 10.0f);
   EXPECT_EQ(m.headOld(1, 1, 2), -999.0f);  // can never wet
