@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "common/budget_records.h"
 #include "common/input_fields.h"
 #include "e2e/program_run.h"
 #include "e2e/run_output.h"
 #include "flow/bcf_options.h"
-#include "flow/budget_records.h"
 
 namespace aq {
 namespace {

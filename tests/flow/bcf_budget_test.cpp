@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/budget_records.h"
 #include "flow/bcf_model.h"
-#include "flow/budget_records.h"
 
 namespace aq {
 namespace {
