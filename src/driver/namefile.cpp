@@ -95,8 +95,13 @@ void openDataOrPackage(Sim& sim, const Entry& e) {
     writeLayout(list, "(1X/1X,'OPENING ',A/1X,'FILE TYPE:',A,'   UNIT',I4)", e.fileName, e.type,
                 e.unit);
   }
-  sim.units.open(e.unit, e.fileName, form,
-                 e.direct ? FileAccess::Direct : FileAccess::Sequential, e.recordLength);
+  // The listing is open by now: a file that cannot be opened is reported there.
+  try {
+    sim.units.open(e.unit, e.fileName, form,
+                   e.direct ? FileAccess::Direct : FileAccess::Sequential, e.recordLength);
+  } catch (const Stop& stop) {
+    throw Stop(stop.message, sim.listUnit);
+  }
 }
 
 }  // namespace

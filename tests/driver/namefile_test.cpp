@@ -142,6 +142,8 @@ TEST_F(NameFileTest, BadNameFilesStopWithTheirMessage) {
        " ILLEGAL UNIT NUMBER IN NAME FILE:    99 FOR FILE m.bas", 6},
       {"unit of the listing", "LIST 6 out.lst\nBAS 1 m.bas\nBCF 6 m.bcf\n",
        " UNIT   6 OF FILE m.bcf IS ALREADY USED BY FILE out.lst IN THE NAME FILE", 6},
+      {"file that cannot be opened", "LIST 6 out.lst\nBAS 1 m.bas\nDATA 30 nodir/x.txt\n",
+       " ERROR OPENING FILE nodir/x.txt ON UNIT 30", 6},
       {"unit of an input file", "LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 1 heads.bin\n",
        " UNIT   1 OF FILE heads.bin IS ALREADY USED BY FILE m.bas IN THE NAME FILE", 6},
   };
