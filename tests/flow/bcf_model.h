@@ -17,7 +17,6 @@
 
 namespace aq::testing {
 
-inline constexpr int kBcfListing = HandModel::kListing;
 inline constexpr int kBcfInput = 11;
 
 struct BcfModel : HandModel {

@@ -14,8 +14,6 @@
 
 namespace aq::testing {
 
-inline constexpr int kListingUnit = HandModel::kListing;
-
 // condLower is reserved for every cell of every layer, not only between layers.
 struct StressModel : HandModel {
   StressModel(int layers, int rows, int cols, const std::string& name)
@@ -32,8 +30,6 @@ struct StressModel : HandModel {
     ASSERT_TRUE(sim.pool.create());
     fillPlainStart(sim);
   }
-
-  void flush(int unit) { sim.units.at(unit).flush(); }
 };
 
 }  // namespace aq::testing
