@@ -25,15 +25,20 @@ std::string trimRight(std::string s) {
   return s;
 }
 
-// Writes a stop message where it belongs and flushes everything.
+// Writes a stop message where it belongs and flushes everything. A message that cannot be
+// written to its file (a full disk, say) goes to the console instead.
 void reportStop(Sim& sim, const Stop& stop) {
   if (stop.unit != kNoMessage) {
     int unit = stop.unit;
     if (unit == kListing) unit = sim.listUnit;
     UnitFile* file = sim.units.find(unit);
-    if (!file) file = sim.units.find(kConsole);
-    file->write(stop.message);
-    file->write("\n");
+    try {
+      if (!file) throw Stop("");
+      file->write(stop.message);
+      file->write("\n");
+    } catch (const Stop&) {
+      writeConsole(stop.message);
+    }
   }
   sim.units.flushAll();
 }

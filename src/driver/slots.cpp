@@ -20,6 +20,7 @@ std::string_view trimRight(std::string_view s) {
 
 int slotOfType(std::string_view type) {
   type = trimRight(type);
+  if (type.empty()) return 0;  // the blank slots hold no package
   const auto& codes = packageCodes();
   for (int s = 0; s < kSlotCount; ++s) {
     if (trimRight(codes[s]) == type) return s + 1;

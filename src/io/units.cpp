@@ -42,7 +42,7 @@ void UnitFile::toWriting() {
   if (access == FileAccess::Sequential && !isConsole) {
     long at = std::ftell(fp);
     if (at >= 0 && ::ftruncate(::fileno(fp), at) != 0) {
-      throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno));
+      throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno), kListing);
     }
   }
   mode_ = Mode::Writing;
@@ -68,7 +68,7 @@ bool UnitFile::readLine(std::string& line) {
 void UnitFile::write(std::string_view text) {
   toWriting();
   if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) {
-    throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno));
+    throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno), kListing);
   }
 }
 
@@ -88,7 +88,7 @@ void UnitFile::rewind() {
 void UnitFile::writeBytes(const void* data, std::size_t n) {
   toWriting();
   if (std::fwrite(data, 1, n, fp) != n) {
-    throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno));
+    throw Stop(" ERROR WRITING " + describe() + ": " + std::strerror(errno), kListing);
   }
 }
 
@@ -141,13 +141,13 @@ UnitFile& UnitTable::open(int unit, const std::string& name, FileForm form, File
   files_.erase(unit);
   bool exists = fileExists(name);
   if (!exists && status == FileStatus::Old) {
-    throw Stop(" FILE " + name + " DOES NOT EXIST (UNIT " + std::to_string(unit) + ")");
+    throw Stop(" FILE " + name + " DOES NOT EXIST (UNIT " + std::to_string(unit) + ")", kListing);
   }
   std::FILE* fp = std::fopen(name.c_str(), exists ? "r+b" : "w+b");
   if (!fp && exists) fp = std::fopen(name.c_str(), "rb");  // a read-only input file
   if (!fp) {
     throw Stop(" ERROR OPENING FILE " + name + " ON UNIT " + std::to_string(unit) + ": " +
-               std::strerror(errno));
+               std::strerror(errno), kListing);
   }
   auto file = std::make_unique<UnitFile>();
   file->unit = unit;
@@ -173,7 +173,7 @@ UnitFile* UnitTable::find(int unit) {
 
 UnitFile& UnitTable::at(int unit) {
   UnitFile* f = find(unit);
-  if (!f) throw Stop(" NO FILE IS OPEN ON UNIT " + std::to_string(unit));
+  if (!f) throw Stop(" NO FILE IS OPEN ON UNIT " + std::to_string(unit), kListing);
   return *f;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/program_run.h"
@@ -157,6 +159,42 @@ TEST(Simulation, PoolLimitIsTheLargestModelThatRuns) {
             std::string::npos)
       << listing;
   EXPECT_EQ(listing.find("BOUNDARY ARRAY"), std::string::npos);
+}
+
+// The bundled example, read from the source tree, with its name file changed.
+void writeValley(const ProgramRun& run, const std::string& dropEntry) {
+  const std::string dir = std::string(AQUIRON_SOURCE_DIR) + "/examples/valley/";
+  for (const char* name : {"valley.bas", "valley.bcf", "valley.wel", "valley.riv", "valley.evt",
+                           "valley.rch", "valley.sip", "valley.oc"}) {
+    std::ifstream in(dir + name, std::ios::binary);
+    run.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  std::ifstream in(dir + "valley.nam");
+  std::string nameFile, line;
+  while (std::getline(in, line)) {
+    if (line.find(dropEntry) == std::string::npos) nameFile += line + "\n";
+  }
+  run.write("valley.nam", nameFile);
+}
+
+TEST(Simulation, ExampleRunsToNormalTermination) {
+  ProgramRun run("valley");
+  writeValley(run, "no entry is dropped");
+  EXPECT_EQ(run.run("valley.nam"), 0) << run.console;
+  const std::string listing = run.read("valley.lst");
+  EXPECT_NE(listing.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP  8 IN STRESS "
+                         "PERIOD  3"),
+            std::string::npos);
+  EXPECT_TRUE(run.exists("valley.hds") && run.exists("valley.cbc") && run.exists("valley.ftl"));
+}
+
+TEST(Simulation, BudgetUnitWithoutAFileIsReportedInTheListing) {
+  ProgramRun run("valley_no_budget_file");
+  writeValley(run, "valley.cbc");
+  EXPECT_EQ(run.run("valley.nam"), 1);
+  const std::string listing = run.read("valley.lst");
+  EXPECT_NE(listing.find("\n NO FILE IS OPEN ON UNIT 31\n"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("NO FILE IS OPEN"), std::string::npos);
 }
 
 }  // namespace
