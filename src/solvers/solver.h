@@ -23,20 +23,20 @@
 
 namespace aq {
 
-// While a solver runs, numbers below the smallest normal single-precision value are taken as
+// While a solver runs, results below the smallest normal single-precision value are taken as
 // 0. Far from every source of flow the preconditioned residual and the head changes decay
 // geometrically from cell to cell; once they fall below about 1e-38 they carry nothing a head
-// could show, yet arithmetic on such subnormal numbers is many times slower.
+// could show, yet arithmetic on such subnormal numbers is many times slower. Values the
+// solver is given (conductances, hcof, RHS) are taken as they are, however small: a tiny
+// conductance still joins two cells.
 class FlushSubnormals {
  public:
 #if defined(__SSE__) || defined(_M_X64)
-  FlushSubnormals() : saved_(_mm_getcsr()) {
-    _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
-  }
+  FlushSubnormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero); }
   ~FlushSubnormals() { _mm_setcsr(saved_); }
 
  private:
-  static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+  static constexpr unsigned kFlushToZero = 0x8000;
   unsigned saved_;
 #endif
 };

@@ -609,5 +609,25 @@ TEST(SolverReference, ConjugateGradientsMatchThePlainCellByCellCall) {
   }
 }
 
+// A cell joined to a constant head only through a conductance below the smallest normal
+// single-precision number still has a pivot that is not 0: the iteration takes the head of
+// the constant-head cell instead of stopping on a zero pivot.
+TEST(SolverReference, ImplicitProcedureKeepsTheSmallestConductances) {
+  CellSystem s(3, 1, 1, "ref_sip_tiny");
+  s.ibound = {-1, 1, 0};
+  s.head = {5.0, 0.0, 0.0};
+  s.setRight(1, 1, 1, 1e-40f);
+  ASSERT_GT(s.condRight[0], 0.0f);
+  Sip sip;
+  testing::prepareSip(s, sip,
+                      "        10         5\n"
+                      "       1.0     0.001         0      0.01         0\n");
+  s.sim.iterIndex = 1;
+  s.formulate();
+  sipSolve(s.sim, sip);
+  EXPECT_EQ(s.heads()[1], 5.0);
+  EXPECT_EQ(s.sim.view(sip.maxChangeByIter)[0], 5.0f);
+}
+
 }  // namespace
 }  // namespace aq
