@@ -509,10 +509,13 @@ PcgUpdate pcgUpdate(const CellEquations& eq, const PcgVectors& v, double alpha, 
   // The undamped change alpha * p is largest where |p| is: the product keeps their order.
   const std::size_t cellH = firstWithMagnitude(eq, p, largestP);
   const std::size_t cellR = firstWithMagnitude(eq, r, largestR);
+  // A zero is kept as +0 (see LargestChange).
   if (cellH != kNoCell) {
-    u.head = LargestChange{std::fabs(alpha * p[cellH]), alpha * p[cellH], cellH};
+    u.head = LargestChange{std::fabs(alpha * p[cellH]), alpha * p[cellH] + 0.0, cellH};
   }
-  if (cellR != kNoCell) u.residual = LargestChange{std::fabs(r[cellR]), r[cellR], cellR};
+  if (cellR != kNoCell) {
+    u.residual = LargestChange{std::fabs(r[cellR]), r[cellR] + 0.0, cellR};
+  }
   return u;
 }
 

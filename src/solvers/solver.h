@@ -73,7 +73,8 @@ CellEquations cellEquations(const Sim& sim);
 
 // The change of largest magnitude met so far in a pass, with its sign and cell. A later cell
 // replaces the current one only when it is strictly larger; the first cell offered is taken
-// even when its change is 0, so an iteration that changes nothing still names a cell.
+// even when its change is 0, so an iteration that changes nothing still names a cell. A zero
+// change is kept as +0: a zero that went through a negative pivot is still no change.
 struct LargestChange {
   double magnitude = -1.0;
   double value = 0.0;
@@ -83,7 +84,7 @@ struct LargestChange {
     const double m = std::fabs(v);
     if (m > magnitude) {
       magnitude = m;
-      value = v;
+      value = v + 0.0;
       cell = n;
     }
   }

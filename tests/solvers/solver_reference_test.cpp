@@ -629,5 +629,59 @@ TEST(SolverReference, ImplicitProcedureKeepsTheSmallestConductances) {
   EXPECT_EQ(s.sim.view(sip.maxChangeByIter)[0], 5.0f);
 }
 
+// Heads that already satisfy the equations: every change and residual is exactly 0, and the
+// records, tables and console lines show 0, never a negative zero, whatever the signs of the
+// pivots and factor diagonals the zeros went through.
+TEST(SolverReference, AnUnchangedSystemRecordsPlainZeros) {
+  struct Case {
+    const char* name;
+    int type;  // 0: the implicit procedure, else the conjugate-gradient preconditioner
+  };
+  const Case cases[] = {{"sip", 0}, {"cholesky", 1}, {"polynomial", 2}, {"plain", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellSystem s(4, 3, 2, std::string("ref_zero_") + c.name);
+    for (std::size_t n = 0; n < s.head.size(); ++n) s.head[n] = 12.5;
+    s.ibound[0] = -1;
+    for (int k = 1; k <= 2; ++k)
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 4; ++j) {
+          if (j < 4) s.setRight(j, i, k, 2.0f);
+          if (i < 3) s.setFront(j, i, k, 1.0f);
+          if (k < 2) s.setLower(j, i, k, 0.5f);
+        }
+    const float* change = nullptr;
+    const float* resid = nullptr;
+    std::string console;
+    Sip sip;
+    Pcg pcg;
+    if (c.type == 0) {
+      testing::prepareSip(s, sip,
+                          "        10         5\n"
+                          "       1.0     0.001         0      0.01         0\n");
+      s.runStep([&] { sipSolve(s.sim, sip); });
+      change = s.sim.view(sip.maxChangeByIter).data();
+      const std::string listing = s.listing();
+      EXPECT_EQ(listing.find("-0."), std::string::npos) << listing;
+    } else {
+      PcgSettings set{c.type, 0, 1.0f, 1.0f, 1e-6f, 1e-6f, 4, 10};
+      testing::preparePcg(s, pcg, pcgRecords(set));
+      ::testing::internal::CaptureStdout();
+      s.runStep([&] { pcgSolve(s.sim, pcg); });
+      s.sim.units.at(0).flush();
+      console = ::testing::internal::GetCapturedStdout();
+      change = s.sim.view(pcg.maxChangeByIter).data();
+      resid = s.sim.view(pcg.maxResidByIter).data();
+      EXPECT_EQ(console,
+                "Outer Iter  1 Inner Iter  1: Max DH=  0.000E+00 Max Flow Residual=  0.000E+00\n");
+    }
+    EXPECT_EQ(s.sim.converged, 1);
+    EXPECT_EQ(change[0], 0.0f);
+    EXPECT_FALSE(std::signbit(change[0]));
+    if (resid != nullptr) EXPECT_FALSE(std::signbit(resid[0]));
+    EXPECT_EQ(s.heads()[5], 12.5);
+  }
+}
+
 }  // namespace
 }  // namespace aq
