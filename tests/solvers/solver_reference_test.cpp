@@ -549,6 +549,8 @@ TEST(SolverReference, ConjugateGradientsMatchThePlainCellByCellCall) {
       {2, 0, 1.0f, 1.0f, 1e-9f, 1e-9f, 3, 25},   // polynomial, bound from the matrix
       {2, 2, 1.0f, 0.6f, 1e-9f, 1e-9f, 3, 25},   // polynomial, bound 2
       {1, 0, 1.0f, 1.0f, 1e-3f, 1e-2f, 1, 60},   // one call closing on its own criteria
+      {1, 0, 1.0f, 1.0f, 1e-4f, 1e-3f, 20, 6},   // calls until one closes at once
+      {2, 0, 1.0f, 0.9f, 1e-4f, 1e-3f, 20, 6},
   };
   for (const PcgSettings& set : settings) {
     for (const Grid& g : kGrids) {
@@ -604,6 +606,10 @@ TEST(SolverReference, ConjugateGradientsMatchThePlainCellByCellCall) {
           EXPECT_EQ(residCell[3 * at + 1], i + 1);
           EXPECT_EQ(residCell[3 * at + 2], j + 1);
         }
+      }
+      // The settings with criteria that can be met close within their calls.
+      if (set.headCrit >= 1e-4f) {
+        EXPECT_EQ(s.sim.converged, 1);
       }
     }
   }
