@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
+#include "solvers/sip_lanes.h"
 #include "solvers/solver.h"
 
 namespace aq {
@@ -178,83 +180,366 @@ void forwardPassInOrder(const SipPass& s) {
   }
 }
 
-// Forward pass over groups of rows at once: row r of a group works one column behind row
-// r - 1, so every cell still finds its preceding neighbours done, the arithmetic is that of
-// the ordered pass, and the otherwise serial chains of several rows overlap. Returns false
-// when a pivot came out zero (the ordered pass then names the first such cell).
-template <int Dir>
-bool forwardPass(const SipPass& s) {
-  constexpr int kGroup = 4;
+// Several rows of a layer are swept together along a wavefront: row r of a group works one
+// column behind row r - 1, so every cell still finds its preceding neighbours done and the
+// cells of one wavefront step are independent of each other. Their arithmetic is then done
+// side by side in small vectors, operation for operation as in the cell-by-cell pass, so
+// every rounding is the same; the divisions of four cells share the divider.
+constexpr int kLanes = kSipLanes;
+using Lanes = lanes::Lanes<kLanes>;
+
+template <class F>
+[[gnu::always_inline]] inline Lanes lanesOf(F f) {
+  return lanes::make<kLanes>(f);
+}
+using lanes::shiftIn;
+
+struct RowGroup {
+  SweepRow row[kLanes];
+};
+
+// The terms of a group's cells that do not depend on the factor: the six conductances, the
+// diagonal sum E, hcof and the accelerated residual, row by row (entry r * stride + j for
+// column j of row r). They are computed for whole rows in plain loops the compiler can turn
+// into vector code, before the wavefront reads them. Only the columns with both column
+// neighbours in the grid are filled.
+enum Term { kD, kF, kB, kH, kZ, kS, kE, kHcof, kResidual, kTermCount };
+
+struct GroupTerms {
+  double* at;
+  std::size_t stride;  // entries of one row of a term
+  double* term(Term t) const { return at + t * stride * kLanes; }
+};
+
+// The terms of one row: conductances toward a row or layer outside the grid read as the
+// zeros of `zeros`, the heads there as the cell's own (each multiplied by a zero
+// conductance, as in the cell-by-cell pass).
+void prepareRow(const SipPass& s, const SweepRow& row, const float* zeros, const GroupTerms& w,
+                int r) {
   const CellEquations& eq = s.eq;
-  const int nc = eq.numCols, nr = eq.numRows;
+  const int nc = eq.numCols;
+  const std::size_t first = row.first;
+  const float* __restrict right = eq.condRight + first;
+  const float* __restrict toB = row.toRowPrev ? row.toRowPrev : zeros;
+  const float* __restrict toH = row.toRowNext ? row.toRowNext : zeros;
+  const float* __restrict toZ = row.toLayPrev ? row.toLayPrev : zeros;
+  const float* __restrict toS = row.toLayNext ? row.toLayNext : zeros;
+  const float* __restrict hcof = eq.hcof + first;
+  const float* __restrict rhs = eq.rhs + first;
+  const double* __restrict h = eq.head + first;
+  const double* __restrict hZ = h + row.layPrev;
+  const double* __restrict hB = h + row.rowPrev;
+  const double* __restrict hH = h + row.rowNext;
+  const double* __restrict hS = h + row.layNext;
+  const std::size_t at = static_cast<std::size_t>(r) * w.stride;
+  double* __restrict oD = w.term(kD) + at;
+  double* __restrict oF = w.term(kF) + at;
+  double* __restrict oB = w.term(kB) + at;
+  double* __restrict oH = w.term(kH) + at;
+  double* __restrict oZ = w.term(kZ) + at;
+  double* __restrict oS = w.term(kS) + at;
+  double* __restrict oE = w.term(kE) + at;
+  double* __restrict oHc = w.term(kHcof) + at;
+  double* __restrict oR = w.term(kResidual) + at;
+  const double accel = s.accel;
+  for (int j = 1; j < nc - 1; ++j) {
+    const double D = right[j - 1], F = right[j];
+    const double B = toB[j], H = toH[j], Z = toZ[j], S = toS[j];
+    const double E = -Z - B - D - F - H - S;
+    const double hc = hcof[j];
+    const double hn = h[j];
+    const double res = rhs[j] - Z * hZ[j] - B * hB[j] - D * h[j - 1] - E * hn - hc * hn -
+                       F * h[j + 1] - H * hH[j] - S * hS[j];
+    oD[j] = D;
+    oF[j] = F;
+    oB[j] = B;
+    oH[j] = H;
+    oZ[j] = Z;
+    oS[j] = S;
+    oE[j] = E;
+    oHc[j] = hc;
+    oR[j] = accel * res;
+  }
+}
+
+void prepareGroup(const SipPass& s, const RowGroup& g, const float* zeros, const GroupTerms& w) {
+  for (int r = 0; r < kLanes; ++r) prepareRow(s, g.row[r], zeros, w, r);
+}
+
+// The factor values of the previous wavefront step, as stored (0 for an inactive cell): for
+// each lane those of its preceding column, and for lane r > 0 those of its preceding row.
+struct Carry {
+  Lanes uc, ur, ul, v;
+};
+
+[[gnu::always_inline]] inline Lanes loadTerm(const GroupTerms& w, Term term, int t) {
+  const double* x = w.term(term) + t;
+  const std::size_t stride = w.stride - 1;  // lane r reads column t - r of row r
+  return lanesOf([&](int r) { return x[r * stride]; });
+}
+
+// The cells of lanes at step t and whether each is active; false when none is.
+[[gnu::always_inline]] inline bool laneCells(const CellEquations& eq, const RowGroup& g,
+                                             const int* col, std::size_t* n, bool* active) {
+  bool any = false;
+  for (int r = 0; r < kLanes; ++r) {
+    n[r] = g.row[r].first + static_cast<std::size_t>(col[r]);
+    active[r] = eq.ibound[n[r]] > 0;
+    any |= active[r];
+  }
+  return any;
+}
+
+// One wavefront step of the forward pass: lane r at column t - r of its row, every lane with
+// both column neighbours in the grid. Inactive cells are computed along but not stored.
+// Returns false on a zero pivot of an active cell.
+[[gnu::always_inline]] inline bool forwardLanes(const SipPass& s, const RowGroup& g,
+                                                const GroupTerms& w, int t, Carry& c) {
+  int col[kLanes];
+  for (int r = 0; r < kLanes; ++r) col[r] = t - r;
+  std::size_t n[kLanes];
+  bool active[kLanes];
+  const bool any = laneCells(s.eq, g, col, n, active);
+  const Lanes zero{};
+  if (!any) {
+    c = {zero, zero, zero, zero};
+    return true;
+  }
+  const double p = s.param;
+  float* uc = s.upperCol;
+  float* ur = s.upperRow;
+  float* ul = s.upperLay;
+  float* v = s.change;
+  auto above = [&](const float* x) {
+    return lanesOf([&](int r) { return static_cast<double>(x[n[r] + g.row[r].layPrev]); });
+  };
+  const std::size_t behind = n[0] + g.row[0].rowPrev;
+  const Lanes ucL = above(uc), urL = above(ur), ulL = above(ul), vL = above(v);
+  const Lanes ucR = shiftIn(c.uc, uc[behind]), urR = shiftIn(c.ur, ur[behind]);
+  const Lanes ulR = shiftIn(c.ul, ul[behind]), vR = shiftIn(c.v, v[behind]);
+  const Lanes ucC = c.uc, urC = c.ur, ulC = c.ul, vC = c.v;
+  const Lanes D = loadTerm(w, kD, t), F = loadTerm(w, kF, t), B = loadTerm(w, kB, t);
+  const Lanes H = loadTerm(w, kH, t), Z = loadTerm(w, kZ, t), S = loadTerm(w, kS, t);
+  const Lanes E = loadTerm(w, kE, t), hc = loadTerm(w, kHcof, t);
+  const Lanes a = Z / (1.0 + p * (urL + ucL));
+  const Lanes b = B / (1.0 + p * (ulR + ucR));
+  const Lanes cc = D / (1.0 + p * (ulC + urC));
+  const Lanes d = p * (a * urL + a * ucL + b * ucR + cc * urC + b * ulR + cc * ulC) + hc + E -
+                  a * ulL - b * urR - cc * ucC;
+  const Lanes vN = lanes::asStored((loadTerm(w, kResidual, t) - a * vL - b * vR - cc * vC) / d);
+  const Lanes ucN = lanes::asStored((F - p * (b * ucR + a * ucL)) / d);
+  const Lanes urN = lanes::asStored((H - p * (cc * urC + a * urL)) / d);
+  const Lanes ulN = lanes::asStored((S - p * (b * ulR + cc * ulC)) / d);
+  for (int r = 0; r < kLanes; ++r) {
+    if (!active[r]) continue;
+    v[n[r]] = static_cast<float>(vN[r]);
+    uc[n[r]] = static_cast<float>(ucN[r]);
+    ur[n[r]] = static_cast<float>(urN[r]);
+    ul[n[r]] = static_cast<float>(ulN[r]);
+  }
+  c = {lanes::keepOr0(ucN, active), lanes::keepOr0(urN, active), lanes::keepOr0(ulN, active),
+       lanes::keepOr0(vN, active)};
+  return !lanes::anyZero(d, active);
+}
+
+// The stored factor values of the cells at `col` of each lane's row.
+Carry storedAt(const SipPass& s, const RowGroup& g, const int* col) {
+  auto get = [&](const float* x) {
+    return lanesOf([&](int r) { return static_cast<double>(x[g.row[r].first + col[r]]); });
+  };
+  return {get(s.upperCol), get(s.upperRow), get(s.upperLay), get(s.change)};
+}
+
+// The wavefront over the kLanes rows of a group: the steps where some row is at its first or
+// last column (or not yet started, or done) go cell by cell, the others lane by lane.
+template <int Dir>
+bool forwardGroup(const SipPass& s, const RowGroup& g, const float* zeros, const GroupTerms& w) {
+  const int nc = s.eq.numCols;
+  const bool wide = nc - 2 >= kLanes;
+  if (wide) prepareGroup(s, g, zeros, w);
   bool ok = true;
-  for (int kk = 0; kk < eq.numLayers; ++kk) {
-    for (int ii = 0; ii < nr; ii += kGroup) {
-      const int rows = std::min(kGroup, nr - ii);
-      if (rows < kGroup || nc < kGroup) {
-        for (int r = 0; r < rows; ++r) {
-          const SweepRow row = sweepRowAt<Dir>(eq, kk, ii + r);
-          for (int j = 0; j < nc; ++j) ok &= forwardCell<Dir>(s, row, j);
-        }
-        continue;
+  Carry c{};
+  for (int t = 0; t < nc + kLanes - 1; ++t) {
+    if (wide && t >= kLanes && t <= nc - 2) {
+      if (t == kLanes) {
+        int before[kLanes];
+        for (int r = 0; r < kLanes; ++r) before[r] = t - 1 - r;
+        c = storedAt(s, g, before);
       }
-      SweepRow group[kGroup];
-      for (int r = 0; r < kGroup; ++r) group[r] = sweepRowAt<Dir>(eq, kk, ii + r);
-      // Ramp up, steady part with all rows busy, ramp down.
-      for (int t = 0; t < kGroup - 1; ++t) {
-        for (int r = 0; r <= t; ++r) ok &= forwardCell<Dir>(s, group[r], t - r);
-      }
-      for (int t = kGroup - 1; t < nc; ++t) {
-        ok &= forwardCell<Dir>(s, group[0], t);
-        ok &= forwardCell<Dir>(s, group[1], t - 1);
-        ok &= forwardCell<Dir>(s, group[2], t - 2);
-        ok &= forwardCell<Dir>(s, group[3], t - 3);
-      }
-      for (int t = nc; t < nc + kGroup - 1; ++t) {
-        for (int r = t - nc + 1; r < kGroup; ++r) ok &= forwardCell<Dir>(s, group[r], t - r);
-      }
+      ok &= forwardLanes(s, g, w, t, c);
+      continue;
+    }
+    for (int r = 0; r < kLanes; ++r) {
+      const int j = t - r;
+      if (j >= 0 && j < nc) ok &= forwardCell<Dir>(s, g.row[r], j);
     }
   }
   return ok;
 }
 
-// Backward pass: the head changes in exactly the reverse order, the heads updated in place.
-// Returns the running sum of head * 0, which stays 0 while every head is a finite number.
+// Forward pass in groups of rows. Returns false when a pivot came out zero (the ordered pass
+// then names the first such cell).
 template <int Dir>
-double backwardPass(const SipPass& s, LargestChange& largest) {
+bool forwardPass(const SipPass& s, const float* zeros, const GroupTerms& w) {
   const CellEquations& eq = s.eq;
-  const int nc = eq.numCols;
-  const float* uc = s.upperCol;
-  const float* ur = s.upperRow;
-  const float* ul = s.upperLay;
-  float* v = s.change;
-  double* h = eq.head;
-  double poison = 0.0;
-  for (int kk = eq.numLayers - 1; kk >= 0; --kk) {
-    const int k = Dir > 0 ? kk : eq.numLayers - 1 - kk;
-    for (int ii = eq.numRows - 1; ii >= 0; --ii) {
-      const int i = Dir > 0 ? ii : eq.numRows - 1 - ii;
-      const SweepRow row = sweepRow<Dir>(eq, k, i);
-      const std::ptrdiff_t lF = row.layNext, rF = row.rowNext;
-      for (int j = nc - 1; j >= 0; --j) {
-        const std::size_t n = row.first + j;
-        if (eq.ibound[n] <= 0) continue;
-        double x = v[n];
-        if (j < nc - 1) x -= static_cast<double>(uc[n]) * v[n + 1];
-        if (rF != 0) x -= static_cast<double>(ur[n]) * v[n + rF];
-        if (lF != 0) x -= static_cast<double>(ul[n]) * v[n + lF];
-        const float change = static_cast<float>(x);
-        v[n] = change;
-        largest.offer(change, n);
-        h[n] += change;
-        poison += h[n] * 0.0;
-      }
+  const int nc = eq.numCols, nr = eq.numRows;
+  bool ok = true;
+  for (int kk = 0; kk < eq.numLayers; ++kk) {
+    int ii = 0;
+    for (; ii + kLanes <= nr; ii += kLanes) {
+      RowGroup g;
+      for (int r = 0; r < kLanes; ++r) g.row[r] = sweepRowAt<Dir>(eq, kk, ii + r);
+      ok &= forwardGroup<Dir>(s, g, zeros, w);
+    }
+    for (; ii < nr; ++ii) {
+      const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
+      for (int j = 0; j < nc; ++j) ok &= forwardCell<Dir>(s, row, j);
     }
   }
-  return poison;
+  return ok;
+}
+
+// What the backward pass gathers beside the heads: the largest change and the running sum of
+// head * 0, which stays 0 while every head is a finite number.
+struct BackwardTally {
+  LargestChange largest;
+  double poison = 0.0;
+};
+
+// Backward pass at one cell: its head change from the following cells, the head updated.
+[[gnu::always_inline]] inline void backwardCell(const SipPass& s, const SweepRow& row, int j,
+                                                BackwardTally& tally) {
+  const CellEquations& eq = s.eq;
+  const std::size_t n = row.first + j;
+  if (eq.ibound[n] <= 0) return;
+  float* v = s.change;
+  double x = v[n];
+  if (j < eq.numCols - 1) x -= static_cast<double>(s.upperCol[n]) * v[n + 1];
+  if (row.rowNext != 0) x -= static_cast<double>(s.upperRow[n]) * v[n + row.rowNext];
+  if (row.layNext != 0) x -= static_cast<double>(s.upperLay[n]) * v[n + row.layNext];
+  const float change = static_cast<float>(x);
+  v[n] = change;
+  tally.largest.offer(change, n);
+  eq.head[n] += change;
+  tally.poison += eq.head[n] * 0.0;
+}
+
+// One wavefront step of the backward pass: lane r at column numCols - 1 - t + r of its row,
+// every lane with a following column. `after` holds the changes of the previous step (0 for
+// an inactive cell): each lane's following column, and for lane r > 0 its following row.
+// Each row keeps its own tally, so the first largest change of the row in backward order is
+// the one it keeps.
+[[gnu::always_inline]] inline void backwardLanes(const SipPass& s, const RowGroup& g, int t,
+                                                 Lanes& after, BackwardTally* tally) {
+  const CellEquations& eq = s.eq;
+  int col[kLanes];
+  for (int r = 0; r < kLanes; ++r) col[r] = eq.numCols - 1 - t + r;
+  std::size_t n[kLanes];
+  bool active[kLanes];
+  const bool any = laneCells(eq, g, col, n, active);
+  if (!any) {
+    after = Lanes{};
+    return;
+  }
+  float* v = s.change;
+  auto own = [&](const float* x) {
+    return lanesOf([&](int r) { return static_cast<double>(x[n[r]]); });
+  };
+  const Lanes vR = shiftIn(after, v[n[0] + g.row[0].rowNext]);
+  Lanes x = own(v) - own(s.upperCol) * after;
+  // A following row or layer outside the grid leaves its term out altogether; only the
+  // first row of the group can lack a following row, and all rows share the layer.
+  const Lanes xr = x - own(s.upperRow) * vR;
+  if (g.row[0].rowNext != 0) {
+    x = xr;
+  } else {
+    x.p[0][1] = xr[1];
+    for (int i = 1; i < Lanes::kPairs; ++i) x.p[i] = xr.p[i];
+  }
+  if (g.row[0].layNext != 0) {
+    const Lanes vL = lanesOf([&](int r) { return static_cast<double>(v[n[r] + g.row[r].layNext]); });
+    x = x - own(s.upperLay) * vL;
+  }
+  const Lanes change = lanes::asStored(x);
+  for (int r = 0; r < kLanes; ++r) {
+    if (!active[r]) continue;
+    v[n[r]] = static_cast<float>(change[r]);
+    tally[r].largest.offer(change[r], n[r]);
+    eq.head[n[r]] += change[r];
+    tally[r].poison += eq.head[n[r]] * 0.0;
+  }
+  after = lanes::keepOr0(change, active);
+}
+
+// Adds the tally of a row group, row by row in backward order, to that of the pass.
+void mergeTallies(const BackwardTally* rows, BackwardTally& tally) {
+  for (int r = 0; r < kLanes; ++r) {
+    const LargestChange& l = rows[r].largest;
+    if (l.cell != kNoCell && l.magnitude > tally.largest.magnitude) tally.largest = l;
+    tally.poison += rows[r].poison;
+  }
+}
+
+// The backward wavefront over a group whose row r follows row r - 1 in backward order.
+void backwardGroup(const SipPass& s, const RowGroup& g, BackwardTally& tally) {
+  const int nc = s.eq.numCols;
+  BackwardTally rows[kLanes];
+  Lanes after{};
+  for (int t = 0; t < nc + kLanes - 1; ++t) {
+    if (t >= kLanes && t <= nc - 1) {
+      if (t == kLanes) {
+        int before[kLanes];
+        for (int r = 0; r < kLanes; ++r) before[r] = nc - t + r;
+        after = storedAt(s, g, before).v;
+      }
+      backwardLanes(s, g, t, after, rows);
+      continue;
+    }
+    for (int r = 0; r < kLanes; ++r) {
+      const int j = nc - 1 - t + r;
+      if (j >= 0 && j < nc) backwardCell(s, g.row[r], j, rows[r]);
+    }
+  }
+  mergeTallies(rows, tally);
+}
+
+// Backward pass: the head changes in exactly the reverse order of the forward pass, the heads
+// updated in place.
+template <int Dir>
+BackwardTally backwardPass(const SipPass& s) {
+  const CellEquations& eq = s.eq;
+  const int nc = eq.numCols, nr = eq.numRows;
+  BackwardTally tally;
+  for (int kk = eq.numLayers - 1; kk >= 0; --kk) {
+    int ii = nr - 1;
+    for (; ii + 1 >= kLanes; ii -= kLanes) {
+      RowGroup g;
+      for (int r = 0; r < kLanes; ++r) g.row[r] = sweepRowAt<Dir>(eq, kk, ii - r);
+      backwardGroup(s, g, tally);
+    }
+    for (; ii >= 0; --ii) {
+      const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
+      for (int j = nc - 1; j >= 0; --j) backwardCell(s, row, j, tally);
+    }
+  }
+  return tally;
+}
+
+// The group scratch, sized for the grid once (at allocate, or at the first call of a package
+// that was given its arrays another way).
+GroupTerms groupTerms(Sip& pkg, int numCols) {
+  const std::size_t stride = static_cast<std::size_t>(std::max(numCols, 1));
+  if (pkg.groupTerms.size() != stride * kLanes * kTermCount) sipSizeScratch(pkg, numCols);
+  return {pkg.groupTerms.data(), stride};
 }
 
 }  // namespace
+
+void sipSizeScratch(Sip& pkg, int numCols) {
+  const std::size_t cols = static_cast<std::size_t>(std::max(numCols, 0));
+  pkg.groupTerms.assign(std::max<std::size_t>(cols, 1) * kLanes * kTermCount, 0.0);
+  pkg.zeroRow.assign(cols, 0.0f);
+}
 
 void sipParamsFromSeed(float seed, float* params, int count) {
   if (count == 1) {
@@ -342,6 +627,7 @@ void sipAllocate(Sim& sim, Sip& pkg) {
   pkg.maxChangeByIter = sim.pool.reserve<float>(mxiter);
   pkg.maxChangeCellByIter = sim.pool.reserve<std::int32_t>(3 * static_cast<std::int64_t>(mxiter));
   pkg.iterParams = sim.pool.reserve<float>(count);
+  sipSizeScratch(pkg, sim.numCols);
   writeSolverPoolLines(sim, before, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY SIP')",
                        "(1X,I10,' ELEMENTS OF X ARRAY USED OUT OF ',I10)");
 }
@@ -398,10 +684,11 @@ void sipSolve(Sim& sim, Sip& pkg) {
   std::memset(s.upperLay, 0, bytes);
   std::memset(s.change, 0, bytes);
 
-  LargestChange largest;
-  double poison;
   const bool forwardSweep = sim.iterIndex % 2 == 1;
-  const bool factored = forwardSweep ? forwardPass<1>(s) : forwardPass<-1>(s);
+  const GroupTerms terms = groupTerms(pkg, s.eq.numCols);
+  const float* zeros = pkg.zeroRow.data();
+  const bool factored =
+      forwardSweep ? forwardPass<1>(s, zeros, terms) : forwardPass<-1>(s, zeros, terms);
   if (!factored) {
     // Build the factor again in order, to stop at the first zero pivot of the sweep.
     std::memset(s.upperCol, 0, bytes);
@@ -414,8 +701,9 @@ void sipSolve(Sim& sim, Sip& pkg) {
       forwardPassInOrder<-1>(s);
     }
   }
-  poison = forwardSweep ? backwardPass<1>(s, largest) : backwardPass<-1>(s, largest);
-  if (!finiteSum(poison)) stopNonFinite(sim, kName, s.eq, firstNonFiniteCell(s.eq, nullptr), 0);
+  const BackwardTally tally = forwardSweep ? backwardPass<1>(s) : backwardPass<-1>(s);
+  const LargestChange& largest = tally.largest;
+  if (!finiteSum(tally.poison)) stopNonFinite(sim, kName, s.eq, firstNonFiniteCell(s.eq, nullptr), 0);
 
   const std::size_t index = static_cast<std::size_t>(sim.iterIndex - 1);
   recordLargest(s.eq, largest, sim.view(pkg.maxChangeByIter).data(),

@@ -3,10 +3,14 @@
 // equations per outer iteration, with a cycle of iteration parameters, alternating sweeps
 // and a closure test on the largest head change.
 #include <cstdint>
+#include <vector>
 
 #include "driver/sim.h"
 
 namespace aq {
+
+// Rows of a layer swept together along a wavefront.
+inline constexpr int kSipLanes = 8;
 
 struct Sip {
   // Settings.
@@ -23,10 +27,18 @@ struct Sip {
   PoolArray<float> maxChangeByIter;
   PoolArray<std::int32_t> maxChangeCellByIter;    // layer, row, column per iteration
   PoolArray<float> iterParams;
+
+  // Scratch of one group of rows, outside the pool and sized once for the grid: the
+  // factor-independent terms of its cells by wavefront step, and a row of zero conductances
+  // standing for a row or layer outside the grid.
+  std::vector<double> groupTerms;
+  std::vector<float> zeroRow;
 };
 
 void sipAllocate(Sim& sim, Sip& pkg);
 void sipReadPrepare(Sim& sim, Sip& pkg);
+// Sizes the scratch of a package for a grid of `numCols` columns.
+void sipSizeScratch(Sip& pkg, int numCols);
 void sipSolve(Sim& sim, Sip& pkg);
 
 // The iteration parameters 1 - seed^((k-1)/(n-1)), k = 1..n, in single precision; a single
