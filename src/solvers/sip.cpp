@@ -184,7 +184,9 @@ void forwardPassInOrder(const SipPass& s) {
 // column behind row r - 1, so every cell still finds its preceding neighbours done and the
 // cells of one wavefront step are independent of each other. Their arithmetic is then done
 // side by side in small vectors, operation for operation as in the cell-by-cell pass, so
-// every rounding is the same; the divisions of four cells share the divider.
+// every rounding is the same; the divisions of several cells share the divider. A lane whose
+// row has not reached the grid yet, has left it, or is missing from a short last group is
+// idle: it is computed along on a stand-in cell and nothing of it is kept.
 constexpr int kLanes = kSipLanes;
 using Lanes = lanes::Lanes<kLanes>;
 
@@ -196,13 +198,14 @@ using lanes::shiftIn;
 
 struct RowGroup {
   SweepRow row[kLanes];
+  int rows;  // rows in the group; the other lanes repeat the last one and stay idle
 };
 
 // The terms of a group's cells that do not depend on the factor: the six conductances, the
-// diagonal sum E, hcof and the accelerated residual, row by row (entry r * stride + j for
-// column j of row r). They are computed for whole rows in plain loops the compiler can turn
-// into vector code, before the wavefront reads them. Only the columns with both column
-// neighbours in the grid are filled.
+// diagonal sum E, hcof and the accelerated residual, row by row (entry r * stride + kLanes + j
+// for column j of row r; the margins keep the reads of idle lanes inside). They are computed
+// for whole rows in plain loops the compiler can turn into vector code, before the wavefront
+// reads them.
 enum Term { kD, kF, kB, kH, kZ, kS, kE, kHcof, kResidual, kTermCount };
 
 struct GroupTerms {
@@ -211,36 +214,84 @@ struct GroupTerms {
   double* term(Term t) const { return at + t * stride * kLanes; }
 };
 
+std::size_t groupStride(int numCols) { return static_cast<std::size_t>(numCols) + 2 * kLanes; }
+
 // The terms of one row: conductances toward a row or layer outside the grid read as the
 // zeros of `zeros`, the heads there as the cell's own (each multiplied by a zero
-// conductance, as in the cell-by-cell pass).
-void prepareRow(const SipPass& s, const SweepRow& row, const float* zeros, const GroupTerms& w,
-                int r) {
+// conductance, as in the cell-by-cell pass). Columns `from` to `to` - 1; the first and last
+// column of the grid go through `edgeTerms`.
+struct RowTerms {
+  const float* right;
+  const float *toB, *toH, *toZ, *toS;
+  const float* hcof;
+  const float* rhs;
+  const double *h, *hZ, *hB, *hH, *hS;
+  double* out[kTermCount];
+};
+
+RowTerms rowTerms(const SipPass& s, const SweepRow& row, const float* zeros, const GroupTerms& w,
+                  int r) {
   const CellEquations& eq = s.eq;
-  const int nc = eq.numCols;
   const std::size_t first = row.first;
-  const float* __restrict right = eq.condRight + first;
-  const float* __restrict toB = row.toRowPrev ? row.toRowPrev : zeros;
-  const float* __restrict toH = row.toRowNext ? row.toRowNext : zeros;
-  const float* __restrict toZ = row.toLayPrev ? row.toLayPrev : zeros;
-  const float* __restrict toS = row.toLayNext ? row.toLayNext : zeros;
-  const float* __restrict hcof = eq.hcof + first;
-  const float* __restrict rhs = eq.rhs + first;
-  const double* __restrict h = eq.head + first;
-  const double* __restrict hZ = h + row.layPrev;
-  const double* __restrict hB = h + row.rowPrev;
-  const double* __restrict hH = h + row.rowNext;
-  const double* __restrict hS = h + row.layNext;
-  const std::size_t at = static_cast<std::size_t>(r) * w.stride;
-  double* __restrict oD = w.term(kD) + at;
-  double* __restrict oF = w.term(kF) + at;
-  double* __restrict oB = w.term(kB) + at;
-  double* __restrict oH = w.term(kH) + at;
-  double* __restrict oZ = w.term(kZ) + at;
-  double* __restrict oS = w.term(kS) + at;
-  double* __restrict oE = w.term(kE) + at;
-  double* __restrict oHc = w.term(kHcof) + at;
-  double* __restrict oR = w.term(kResidual) + at;
+  RowTerms t;
+  t.right = eq.condRight + first;
+  t.toB = row.toRowPrev ? row.toRowPrev : zeros;
+  t.toH = row.toRowNext ? row.toRowNext : zeros;
+  t.toZ = row.toLayPrev ? row.toLayPrev : zeros;
+  t.toS = row.toLayNext ? row.toLayNext : zeros;
+  t.hcof = eq.hcof + first;
+  t.rhs = eq.rhs + first;
+  t.h = eq.head + first;
+  t.hZ = t.h + row.layPrev;
+  t.hB = t.h + row.rowPrev;
+  t.hH = t.h + row.rowNext;
+  t.hS = t.h + row.layNext;
+  for (int k = 0; k < kTermCount; ++k) {
+    t.out[k] = w.term(static_cast<Term>(k)) + static_cast<std::size_t>(r) * w.stride + kLanes;
+  }
+  return t;
+}
+
+// A column at the edge of the grid: the conductance toward a missing column is 0 and its head
+// the cell's own.
+void edgeTerms(const SipPass& s, const RowTerms& t, int j) {
+  const int nc = s.eq.numCols;
+  const int cP = j > 0 ? -1 : 0, cF = j < nc - 1 ? 1 : 0;
+  const double D = j > 0 ? t.right[j - 1] : 0.0;
+  const double F = j < nc - 1 ? t.right[j] : 0.0;
+  const double B = t.toB[j], H = t.toH[j], Z = t.toZ[j], S = t.toS[j];
+  const double E = -Z - B - D - F - H - S;
+  const double hc = t.hcof[j];
+  const double hn = t.h[j];
+  const double res = t.rhs[j] - Z * t.hZ[j] - B * t.hB[j] - D * t.h[j + cP] - E * hn - hc * hn -
+                     F * t.h[j + cF] - H * t.hH[j] - S * t.hS[j];
+  const double value[kTermCount] = {D, F, B, H, Z, S, E, hc, s.accel * res};
+  for (int k = 0; k < kTermCount; ++k) t.out[k][j] = value[k];
+}
+
+void prepareRow(const SipPass& s, const RowTerms& t) {
+  const int nc = s.eq.numCols;
+  const float* __restrict right = t.right;
+  const float* __restrict toB = t.toB;
+  const float* __restrict toH = t.toH;
+  const float* __restrict toZ = t.toZ;
+  const float* __restrict toS = t.toS;
+  const float* __restrict hcof = t.hcof;
+  const float* __restrict rhs = t.rhs;
+  const double* __restrict h = t.h;
+  const double* __restrict hZ = t.hZ;
+  const double* __restrict hB = t.hB;
+  const double* __restrict hH = t.hH;
+  const double* __restrict hS = t.hS;
+  double* __restrict oD = t.out[kD];
+  double* __restrict oF = t.out[kF];
+  double* __restrict oB = t.out[kB];
+  double* __restrict oH = t.out[kH];
+  double* __restrict oZ = t.out[kZ];
+  double* __restrict oS = t.out[kS];
+  double* __restrict oE = t.out[kE];
+  double* __restrict oHc = t.out[kHcof];
+  double* __restrict oR = t.out[kResidual];
   const double accel = s.accel;
   for (int j = 1; j < nc - 1; ++j) {
     const double D = right[j - 1], F = right[j];
@@ -260,49 +311,52 @@ void prepareRow(const SipPass& s, const SweepRow& row, const float* zeros, const
     oHc[j] = hc;
     oR[j] = accel * res;
   }
+  edgeTerms(s, t, 0);
+  if (nc > 1) edgeTerms(s, t, nc - 1);
 }
 
 void prepareGroup(const SipPass& s, const RowGroup& g, const float* zeros, const GroupTerms& w) {
-  for (int r = 0; r < kLanes; ++r) prepareRow(s, g.row[r], zeros, w, r);
+  for (int r = 0; r < g.rows; ++r) prepareRow(s, rowTerms(s, g.row[r], zeros, w, r));
 }
 
-// The factor values of the previous wavefront step, as stored (0 for an inactive cell): for
-// each lane those of its preceding column, and for lane r > 0 those of its preceding row.
+// The factor values of the previous wavefront step, as stored (0 for an inactive or idle
+// cell): for each lane those of its preceding column, and for lane r > 0 those of its
+// preceding row.
 struct Carry {
   Lanes uc, ur, ul, v;
 };
 
 [[gnu::always_inline]] inline Lanes loadTerm(const GroupTerms& w, Term term, int t) {
-  const double* x = w.term(term) + t;
+  const double* x = w.term(term) + kLanes + t;
   const std::size_t stride = w.stride - 1;  // lane r reads column t - r of row r
   return lanesOf([&](int r) { return x[r * stride]; });
 }
 
-// The cells of lanes at step t and whether each is active; false when none is.
+// The cells of the lanes at columns `col` and whether each is active (in the grid, in the
+// group and IBOUND > 0); false when none is. An idle lane stands on its row's first cell.
 [[gnu::always_inline]] inline bool laneCells(const CellEquations& eq, const RowGroup& g,
                                              const int* col, std::size_t* n, bool* active) {
   bool any = false;
   for (int r = 0; r < kLanes; ++r) {
-    n[r] = g.row[r].first + static_cast<std::size_t>(col[r]);
-    active[r] = eq.ibound[n[r]] > 0;
+    const bool inGrid = r < g.rows && col[r] >= 0 && col[r] < eq.numCols;
+    n[r] = g.row[r].first + static_cast<std::size_t>(inGrid ? col[r] : 0);
+    active[r] = inGrid && eq.ibound[n[r]] > 0;
     any |= active[r];
   }
   return any;
 }
 
-// One wavefront step of the forward pass: lane r at column t - r of its row, every lane with
-// both column neighbours in the grid. Inactive cells are computed along but not stored.
-// Returns false on a zero pivot of an active cell.
+// One wavefront step of the forward pass: lane r at column t - r of its row. A missing
+// preceding column reads as the idle lane before it, that is as 0, like the cleared entries
+// the cell-by-cell pass reads there. Returns false on a zero pivot of an active cell.
 [[gnu::always_inline]] inline bool forwardLanes(const SipPass& s, const RowGroup& g,
                                                 const GroupTerms& w, int t, Carry& c) {
   int col[kLanes];
   for (int r = 0; r < kLanes; ++r) col[r] = t - r;
   std::size_t n[kLanes];
   bool active[kLanes];
-  const bool any = laneCells(s.eq, g, col, n, active);
-  const Lanes zero{};
-  if (!any) {
-    c = {zero, zero, zero, zero};
+  if (!laneCells(s.eq, g, col, n, active)) {
+    c = Carry{};
     return true;
   }
   const double p = s.param;
@@ -342,39 +396,13 @@ struct Carry {
   return !lanes::anyZero(d, active);
 }
 
-// The stored factor values of the cells at `col` of each lane's row.
-Carry storedAt(const SipPass& s, const RowGroup& g, const int* col) {
-  auto get = [&](const float* x) {
-    return lanesOf([&](int r) { return static_cast<double>(x[g.row[r].first + col[r]]); });
-  };
-  return {get(s.upperCol), get(s.upperRow), get(s.upperLay), get(s.change)};
-}
-
-// The wavefront over the kLanes rows of a group: the steps where some row is at its first or
-// last column (or not yet started, or done) go cell by cell, the others lane by lane.
+// The rows `first`, `first` + step, ... (sweep positions, `rows` of them) of layer kk.
 template <int Dir>
-bool forwardGroup(const SipPass& s, const RowGroup& g, const float* zeros, const GroupTerms& w) {
-  const int nc = s.eq.numCols;
-  const bool wide = nc - 2 >= kLanes;
-  if (wide) prepareGroup(s, g, zeros, w);
-  bool ok = true;
-  Carry c{};
-  for (int t = 0; t < nc + kLanes - 1; ++t) {
-    if (wide && t >= kLanes && t <= nc - 2) {
-      if (t == kLanes) {
-        int before[kLanes];
-        for (int r = 0; r < kLanes; ++r) before[r] = t - 1 - r;
-        c = storedAt(s, g, before);
-      }
-      ok &= forwardLanes(s, g, w, t, c);
-      continue;
-    }
-    for (int r = 0; r < kLanes; ++r) {
-      const int j = t - r;
-      if (j >= 0 && j < nc) ok &= forwardCell<Dir>(s, g.row[r], j);
-    }
-  }
-  return ok;
+RowGroup rowGroup(const CellEquations& eq, int kk, int first, int step, int rows) {
+  RowGroup g;
+  g.rows = rows;
+  for (int r = 0; r < kLanes; ++r) g.row[r] = sweepRowAt<Dir>(eq, kk, first + step * std::min(r, rows - 1));
+  return g;
 }
 
 // Forward pass in groups of rows. Returns false when a pivot came out zero (the ordered pass
@@ -385,15 +413,11 @@ bool forwardPass(const SipPass& s, const float* zeros, const GroupTerms& w) {
   const int nc = eq.numCols, nr = eq.numRows;
   bool ok = true;
   for (int kk = 0; kk < eq.numLayers; ++kk) {
-    int ii = 0;
-    for (; ii + kLanes <= nr; ii += kLanes) {
-      RowGroup g;
-      for (int r = 0; r < kLanes; ++r) g.row[r] = sweepRowAt<Dir>(eq, kk, ii + r);
-      ok &= forwardGroup<Dir>(s, g, zeros, w);
-    }
-    for (; ii < nr; ++ii) {
-      const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
-      for (int j = 0; j < nc; ++j) ok &= forwardCell<Dir>(s, row, j);
+    for (int ii = 0; ii < nr; ii += kLanes) {
+      const RowGroup g = rowGroup<Dir>(eq, kk, ii, 1, std::min(kLanes, nr - ii));
+      prepareGroup(s, g, zeros, w);
+      Carry c{};
+      for (int t = 0; t < nc + kLanes - 1; ++t) ok &= forwardLanes(s, g, w, t, c);
     }
   }
   return ok;
@@ -406,38 +430,23 @@ struct BackwardTally {
   double poison = 0.0;
 };
 
-// Backward pass at one cell: its head change from the following cells, the head updated.
-[[gnu::always_inline]] inline void backwardCell(const SipPass& s, const SweepRow& row, int j,
-                                                BackwardTally& tally) {
-  const CellEquations& eq = s.eq;
-  const std::size_t n = row.first + j;
-  if (eq.ibound[n] <= 0) return;
-  float* v = s.change;
-  double x = v[n];
-  if (j < eq.numCols - 1) x -= static_cast<double>(s.upperCol[n]) * v[n + 1];
-  if (row.rowNext != 0) x -= static_cast<double>(s.upperRow[n]) * v[n + row.rowNext];
-  if (row.layNext != 0) x -= static_cast<double>(s.upperLay[n]) * v[n + row.layNext];
-  const float change = static_cast<float>(x);
-  v[n] = change;
-  tally.largest.offer(change, n);
-  eq.head[n] += change;
-  tally.poison += eq.head[n] * 0.0;
-}
-
-// One wavefront step of the backward pass: lane r at column numCols - 1 - t + r of its row,
-// every lane with a following column. `after` holds the changes of the previous step (0 for
-// an inactive cell): each lane's following column, and for lane r > 0 its following row.
-// Each row keeps its own tally, so the first largest change of the row in backward order is
-// the one it keeps.
+// One wavefront step of the backward pass: lane r at column numCols - 1 - t + r of its row.
+// `after` holds the changes of the previous step (0 for an inactive or idle cell): each
+// lane's following column, and for lane r > 0 its following row. A following column, row or
+// layer outside the grid leaves its term out altogether. Each row keeps its own tally, so the
+// first largest change of the row in backward order is the one it keeps.
 [[gnu::always_inline]] inline void backwardLanes(const SipPass& s, const RowGroup& g, int t,
                                                  Lanes& after, BackwardTally* tally) {
   const CellEquations& eq = s.eq;
   int col[kLanes];
-  for (int r = 0; r < kLanes; ++r) col[r] = eq.numCols - 1 - t + r;
+  bool hasCol[kLanes];
+  for (int r = 0; r < kLanes; ++r) {
+    col[r] = eq.numCols - 1 - t + r;
+    hasCol[r] = col[r] < eq.numCols - 1;
+  }
   std::size_t n[kLanes];
   bool active[kLanes];
-  const bool any = laneCells(eq, g, col, n, active);
-  if (!any) {
+  if (!laneCells(eq, g, col, n, active)) {
     after = Lanes{};
     return;
   }
@@ -445,11 +454,10 @@ struct BackwardTally {
   auto own = [&](const float* x) {
     return lanesOf([&](int r) { return static_cast<double>(x[n[r]]); });
   };
-  const Lanes vR = shiftIn(after, v[n[0] + g.row[0].rowNext]);
-  Lanes x = own(v) - own(s.upperCol) * after;
-  // A following row or layer outside the grid leaves its term out altogether; only the
-  // first row of the group can lack a following row, and all rows share the layer.
-  const Lanes xr = x - own(s.upperRow) * vR;
+  Lanes x = own(v);
+  x = lanes::choose(hasCol, x - own(s.upperCol) * after, x);
+  // Only the first row of a group can lack a following row; all rows share the layer.
+  const Lanes xr = x - own(s.upperRow) * shiftIn(after, v[n[0] + g.row[0].rowNext]);
   if (g.row[0].rowNext != 0) {
     x = xr;
   } else {
@@ -472,54 +480,28 @@ struct BackwardTally {
 }
 
 // Adds the tally of a row group, row by row in backward order, to that of the pass.
-void mergeTallies(const BackwardTally* rows, BackwardTally& tally) {
-  for (int r = 0; r < kLanes; ++r) {
+void mergeTallies(const BackwardTally* rows, int count, BackwardTally& tally) {
+  for (int r = 0; r < count; ++r) {
     const LargestChange& l = rows[r].largest;
     if (l.cell != kNoCell && l.magnitude > tally.largest.magnitude) tally.largest = l;
     tally.poison += rows[r].poison;
   }
 }
 
-// The backward wavefront over a group whose row r follows row r - 1 in backward order.
-void backwardGroup(const SipPass& s, const RowGroup& g, BackwardTally& tally) {
-  const int nc = s.eq.numCols;
-  BackwardTally rows[kLanes];
-  Lanes after{};
-  for (int t = 0; t < nc + kLanes - 1; ++t) {
-    if (t >= kLanes && t <= nc - 1) {
-      if (t == kLanes) {
-        int before[kLanes];
-        for (int r = 0; r < kLanes; ++r) before[r] = nc - t + r;
-        after = storedAt(s, g, before).v;
-      }
-      backwardLanes(s, g, t, after, rows);
-      continue;
-    }
-    for (int r = 0; r < kLanes; ++r) {
-      const int j = nc - 1 - t + r;
-      if (j >= 0 && j < nc) backwardCell(s, g.row[r], j, rows[r]);
-    }
-  }
-  mergeTallies(rows, tally);
-}
-
 // Backward pass: the head changes in exactly the reverse order of the forward pass, the heads
-// updated in place.
+// updated in place; a group's row r follows row r - 1 in backward order.
 template <int Dir>
 BackwardTally backwardPass(const SipPass& s) {
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols, nr = eq.numRows;
   BackwardTally tally;
   for (int kk = eq.numLayers - 1; kk >= 0; --kk) {
-    int ii = nr - 1;
-    for (; ii + 1 >= kLanes; ii -= kLanes) {
-      RowGroup g;
-      for (int r = 0; r < kLanes; ++r) g.row[r] = sweepRowAt<Dir>(eq, kk, ii - r);
-      backwardGroup(s, g, tally);
-    }
-    for (; ii >= 0; --ii) {
-      const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
-      for (int j = nc - 1; j >= 0; --j) backwardCell(s, row, j, tally);
+    for (int ii = nr - 1; ii >= 0; ii -= kLanes) {
+      const RowGroup g = rowGroup<Dir>(eq, kk, ii, -1, std::min(kLanes, ii + 1));
+      BackwardTally rows[kLanes];
+      Lanes after{};
+      for (int t = 0; t < nc + kLanes - 1; ++t) backwardLanes(s, g, t, after, rows);
+      mergeTallies(rows, g.rows, tally);
     }
   }
   return tally;
@@ -528,7 +510,7 @@ BackwardTally backwardPass(const SipPass& s) {
 // The group scratch, sized for the grid once (at allocate, or at the first call of a package
 // that was given its arrays another way).
 GroupTerms groupTerms(Sip& pkg, int numCols) {
-  const std::size_t stride = static_cast<std::size_t>(std::max(numCols, 1));
+  const std::size_t stride = groupStride(numCols);
   if (pkg.groupTerms.size() != stride * kLanes * kTermCount) sipSizeScratch(pkg, numCols);
   return {pkg.groupTerms.data(), stride};
 }
@@ -537,7 +519,7 @@ GroupTerms groupTerms(Sip& pkg, int numCols) {
 
 void sipSizeScratch(Sip& pkg, int numCols) {
   const std::size_t cols = static_cast<std::size_t>(std::max(numCols, 0));
-  pkg.groupTerms.assign(std::max<std::size_t>(cols, 1) * kLanes * kTermCount, 0.0);
+  pkg.groupTerms.assign(groupStride(numCols) * kLanes * kTermCount, 0.0);
   pkg.zeroRow.assign(cols, 0.0f);
 }
 

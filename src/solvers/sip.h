@@ -10,7 +10,7 @@
 namespace aq {
 
 // Rows of a layer swept together along a wavefront.
-inline constexpr int kSipLanes = 8;
+inline constexpr int kSipLanes = 4;
 
 struct Sip {
   // Settings.

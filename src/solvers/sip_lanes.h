@@ -84,6 +84,19 @@ template <int N>
   return x;
 }
 
+// Lane by lane `a` where `pick` is set, else `b`.
+template <int N>
+[[gnu::always_inline]] inline Lanes<N> choose(const bool* pick, const Lanes<N>& a,
+                                              const Lanes<N>& b) {
+  Lanes<N> x;
+  for (int i = 0; i < N / 2; ++i) {
+    const PairMask m = {pick[2 * i] ? -1LL : 0LL, pick[2 * i + 1] ? -1LL : 0LL};
+    x.p[i] = reinterpret_cast<Pair>((reinterpret_cast<PairMask>(a.p[i]) & m) |
+                                    (reinterpret_cast<PairMask>(b.p[i]) & ~m));
+  }
+  return x;
+}
+
 // Whether some lane where `where` is set holds exactly zero.
 template <int N>
 [[gnu::always_inline]] inline bool anyZero(const Lanes<N>& a, const bool* where) {
