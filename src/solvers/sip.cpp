@@ -405,7 +405,18 @@ RowGroup rowGroup(const CellEquations& eq, int kk, int first, int step, int rows
   return g;
 }
 
-// Forward pass in groups of rows. Returns false when a pivot came out zero (the ordered pass
+// Clears the factor and the intermediate values of `count` cells from `first`.
+void clearScratch(const SipPass& s, std::size_t first, std::size_t count) {
+  const std::size_t bytes = count * sizeof(float);
+  std::memset(s.upperCol + first, 0, bytes);
+  std::memset(s.upperRow + first, 0, bytes);
+  std::memset(s.upperLay + first, 0, bytes);
+  std::memset(s.change + first, 0, bytes);
+}
+
+// Forward pass in groups of rows, each group's rows cleared just before it is swept (while
+// they are being brought into the cache anyway): every cell read as a preceding neighbour or
+// as a stand-in for a missing one is then either done in this call or still 0. Returns false when a pivot came out zero (the ordered pass
 // then names the first such cell).
 template <int Dir>
 bool forwardPass(const SipPass& s, const float* zeros, const GroupTerms& w) {
@@ -415,6 +426,7 @@ bool forwardPass(const SipPass& s, const float* zeros, const GroupTerms& w) {
   for (int kk = 0; kk < eq.numLayers; ++kk) {
     for (int ii = 0; ii < nr; ii += kLanes) {
       const RowGroup g = rowGroup<Dir>(eq, kk, ii, 1, std::min(kLanes, nr - ii));
+      for (int r = 0; r < g.rows; ++r) clearScratch(s, g.row[r].first, nc);
       prepareGroup(s, g, zeros, w);
       Carry c{};
       for (int t = 0; t < nc + kLanes - 1; ++t) ok &= forwardLanes(s, g, w, t, c);
@@ -660,12 +672,6 @@ void sipSolve(Sim& sim, Sip& pkg) {
             sim.view(pkg.sipChange).data(),
             params[(sim.iterIndex - 1) % pkg.iterParamCount],
             pkg.accelParam};
-  const std::size_t bytes = s.eq.numCells * sizeof(float);
-  std::memset(s.upperCol, 0, bytes);
-  std::memset(s.upperRow, 0, bytes);
-  std::memset(s.upperLay, 0, bytes);
-  std::memset(s.change, 0, bytes);
-
   const bool forwardSweep = sim.iterIndex % 2 == 1;
   const GroupTerms terms = groupTerms(pkg, s.eq.numCols);
   const float* zeros = pkg.zeroRow.data();
@@ -673,10 +679,7 @@ void sipSolve(Sim& sim, Sip& pkg) {
       forwardSweep ? forwardPass<1>(s, zeros, terms) : forwardPass<-1>(s, zeros, terms);
   if (!factored) {
     // Build the factor again in order, to stop at the first zero pivot of the sweep.
-    std::memset(s.upperCol, 0, bytes);
-    std::memset(s.upperRow, 0, bytes);
-    std::memset(s.upperLay, 0, bytes);
-    std::memset(s.change, 0, bytes);
+    clearScratch(s, 0, s.eq.numCells);
     if (forwardSweep) {
       forwardPassInOrder<1>(s);
     } else {
