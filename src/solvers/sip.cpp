@@ -189,6 +189,7 @@ void forwardPassInOrder(const SipPass& s) {
 // idle: it is computed along on a stand-in cell and nothing of it is kept.
 constexpr int kLanes = kSipLanes;
 using Lanes = lanes::Lanes<kLanes>;
+using LanesF = lanes::LanesF<kLanes>;
 
 template <class F>
 [[gnu::always_inline]] inline Lanes lanesOf(F f) {
@@ -380,19 +381,19 @@ struct Carry {
   const Lanes cc = D / (1.0 + p * (ulC + urC));
   const Lanes d = p * (a * urL + a * ucL + b * ucR + cc * urC + b * ulR + cc * ulC) + hc + E -
                   a * ulL - b * urR - cc * ucC;
-  const Lanes vN = lanes::asStored((loadTerm(w, kResidual, t) - a * vL - b * vR - cc * vC) / d);
-  const Lanes ucN = lanes::asStored((F - p * (b * ucR + a * ucL)) / d);
-  const Lanes urN = lanes::asStored((H - p * (cc * urC + a * urL)) / d);
-  const Lanes ulN = lanes::asStored((S - p * (b * ulR + cc * ulC)) / d);
+  const LanesF vN = lanes::rounded((loadTerm(w, kResidual, t) - a * vL - b * vR - cc * vC) / d);
+  const LanesF ucN = lanes::rounded((F - p * (b * ucR + a * ucL)) / d);
+  const LanesF urN = lanes::rounded((H - p * (cc * urC + a * urL)) / d);
+  const LanesF ulN = lanes::rounded((S - p * (b * ulR + cc * ulC)) / d);
   for (int r = 0; r < kLanes; ++r) {
     if (!active[r]) continue;
-    v[n[r]] = static_cast<float>(vN[r]);
-    uc[n[r]] = static_cast<float>(ucN[r]);
-    ur[n[r]] = static_cast<float>(urN[r]);
-    ul[n[r]] = static_cast<float>(ulN[r]);
+    v[n[r]] = vN[r];
+    uc[n[r]] = ucN[r];
+    ur[n[r]] = urN[r];
+    ul[n[r]] = ulN[r];
   }
-  c = {lanes::keepOr0(ucN, active), lanes::keepOr0(urN, active), lanes::keepOr0(ulN, active),
-       lanes::keepOr0(vN, active)};
+  c = {lanes::keepOr0(lanes::widened(ucN), active), lanes::keepOr0(lanes::widened(urN), active),
+       lanes::keepOr0(lanes::widened(ulN), active), lanes::keepOr0(lanes::widened(vN), active)};
   return !lanes::anyZero(d, active);
 }
 
@@ -480,10 +481,11 @@ struct BackwardTally {
     const Lanes vL = lanesOf([&](int r) { return static_cast<double>(v[n[r] + g.row[r].layNext]); });
     x = x - own(s.upperLay) * vL;
   }
-  const Lanes change = lanes::asStored(x);
+  const LanesF stored = lanes::rounded(x);
+  const Lanes change = lanes::widened(stored);
   for (int r = 0; r < kLanes; ++r) {
     if (!active[r]) continue;
-    v[n[r]] = static_cast<float>(change[r]);
+    v[n[r]] = stored[r];
     tally[r].largest.offer(change[r], n[r]);
     eq.head[n[r]] += change[r];
     tally[r].poison += eq.head[n[r]] * 0.0;

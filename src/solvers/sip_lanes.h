@@ -54,13 +54,24 @@ template <int N>
   return x;
 }
 
-// Each lane rounded to single precision and widened again: the value as it is stored.
+// Each lane rounded to single precision, as it is stored.
 template <int N>
-[[gnu::always_inline]] inline Lanes<N> asStored(const Lanes<N>& a) {
+struct LanesF {
+  PairF p[N / 2];
+  float operator[](int r) const { return p[r / 2][r % 2]; }
+};
+
+template <int N>
+[[gnu::always_inline]] inline LanesF<N> rounded(const Lanes<N>& a) {
+  LanesF<N> x;
+  for (int i = 0; i < N / 2; ++i) x.p[i] = __builtin_convertvector(a.p[i], PairF);
+  return x;
+}
+
+template <int N>
+[[gnu::always_inline]] inline Lanes<N> widened(const LanesF<N>& a) {
   Lanes<N> x;
-  for (int i = 0; i < N / 2; ++i) {
-    x.p[i] = __builtin_convertvector(__builtin_convertvector(a.p[i], PairF), Pair);
-  }
+  for (int i = 0; i < N / 2; ++i) x.p[i] = __builtin_convertvector(a.p[i], Pair);
   return x;
 }
 
@@ -100,9 +111,12 @@ template <int N>
 // Whether some lane where `where` is set holds exactly zero.
 template <int N>
 [[gnu::always_inline]] inline bool anyZero(const Lanes<N>& a, const bool* where) {
-  bool any = false;
-  for (int r = 0; r < N; ++r) any |= where[r] && a[r] == 0.0;
-  return any;
+  PairMask any = {0, 0};
+  for (int i = 0; i < N / 2; ++i) {
+    const PairMask m = {where[2 * i] ? -1LL : 0LL, where[2 * i + 1] ? -1LL : 0LL};
+    any |= (a.p[i] == 0.0) & m;
+  }
+  return (any[0] | any[1]) != 0;
 }
 
 }  // namespace aq::lanes
