@@ -219,8 +219,8 @@ std::size_t groupStride(int numCols) { return static_cast<std::size_t>(numCols) 
 
 // The terms of one row: conductances toward a row or layer outside the grid read as the
 // zeros of `zeros`, the heads there as the cell's own (each multiplied by a zero
-// conductance, as in the cell-by-cell pass). The inner columns go through `prepareRow`, the first and last
-// column of the grid go through `edgeTerms`.
+// conductance, as in the cell-by-cell pass). `prepareRow` fills the inner columns, `edgeTerms`
+// the first and last column of the grid.
 struct RowTerms {
   const float* right;
   const float *toB, *toH, *toZ, *toS;
