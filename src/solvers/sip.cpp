@@ -402,7 +402,9 @@ template <int Dir>
 RowGroup rowGroup(const CellEquations& eq, int kk, int first, int step, int rows) {
   RowGroup g;
   g.rows = rows;
-  for (int r = 0; r < kLanes; ++r) g.row[r] = sweepRowAt<Dir>(eq, kk, first + step * std::min(r, rows - 1));
+  for (int r = 0; r < kLanes; ++r) {
+    g.row[r] = sweepRowAt<Dir>(eq, kk, first + step * std::min(r, rows - 1));
+  }
   return g;
 }
 
@@ -417,8 +419,8 @@ void clearScratch(const SipPass& s, std::size_t first, std::size_t count) {
 
 // Forward pass in groups of rows, each group's rows cleared just before it is swept (while
 // they are being brought into the cache anyway): every cell read as a preceding neighbour or
-// as a stand-in for a missing one is then either done in this call or still 0. Returns false when a pivot came out zero (the ordered pass
-// then names the first such cell).
+// as a stand-in for a missing one is then either done in this call or still 0. Returns false
+// when a pivot came out zero (the ordered pass then names the first such cell).
 template <int Dir>
 bool forwardPass(const SipPass& s, const float* zeros, const GroupTerms& w) {
   const CellEquations& eq = s.eq;
@@ -478,7 +480,8 @@ struct BackwardTally {
     for (int i = 1; i < Lanes::kPairs; ++i) x.p[i] = xr.p[i];
   }
   if (g.row[0].layNext != 0) {
-    const Lanes vL = lanesOf([&](int r) { return static_cast<double>(v[n[r] + g.row[r].layNext]); });
+    const Lanes vL =
+        lanesOf([&](int r) { return static_cast<double>(v[n[r] + g.row[r].layNext]); });
     x = x - own(s.upperLay) * vL;
   }
   const LanesF stored = lanes::rounded(x);
@@ -690,7 +693,9 @@ void sipSolve(Sim& sim, Sip& pkg) {
   }
   const BackwardTally tally = forwardSweep ? backwardPass<1>(s) : backwardPass<-1>(s);
   const LargestChange& largest = tally.largest;
-  if (!finiteSum(tally.poison)) stopNonFinite(sim, kName, s.eq, firstNonFiniteCell(s.eq, nullptr), 0);
+  if (!finiteSum(tally.poison)) {
+    stopNonFinite(sim, kName, s.eq, firstNonFiniteCell(s.eq, nullptr), 0);
+  }
 
   const std::size_t index = static_cast<std::size_t>(sim.iterIndex - 1);
   recordLargest(s.eq, largest, sim.view(pkg.maxChangeByIter).data(),
