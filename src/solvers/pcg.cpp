@@ -212,8 +212,8 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
       pcgCholeskyBackward(eq, v);
     }
     pkg.rho = pcgActiveDot(eq, eq.rhs, v.precond);
-    pcgNewDirection(eq, v, k == 1, k == 1 ? 0.0 : pkg.rho / pkg.rhoPrevious);
-    const double curvature = pcgProduct(eq, v, scaled);
+    const double curvature = pcgDirectionProduct(
+        eq, v, k == 1, k == 1 ? 0.0 : pkg.rho / pkg.rhoPrevious, scaled);
     // A zero curvature with a zero residual product only means there is nothing left to
     // solve (the heads already satisfy the equations); the step length then does not matter.
     if (curvature == 0.0 && pkg.rho != 0.0 && sim.MXITER == 1) {

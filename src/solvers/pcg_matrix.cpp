@@ -61,11 +61,12 @@ void stencilRowChecked(const CellEquations& eq, int k, int i, Op& op) {
   }
 }
 
+// Calls op(n, stencil) for every cell of layer k (0-based) in grid order.
 template <class Op>
-void forEachStencil(const CellEquations& eq, Op&& op) {
+void forEachLayerStencil(const CellEquations& eq, int k, Op& op) {
   const int nl = eq.numLayers, nr = eq.numRows;
   const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
-  for (int k = 0; k < nl; ++k) {
+  {
     std::size_t a = k * ls, b = a + ls;
     const bool firstRowChecked = k == 0;
     const bool lastRowChecked = k == nl - 1 && !(k == 0 && nr == 1);
@@ -83,6 +84,11 @@ void forEachStencil(const CellEquations& eq, Op&& op) {
     }
     if (lastRowChecked) stencilRowChecked(eq, k, nr - 1, op);
   }
+}
+
+template <class Op>
+void forEachStencil(const CellEquations& eq, Op&& op) {
+  for (int k = 0; k < eq.numLayers; ++k) forEachLayerStencil(eq, k, op);
 }
 
 // The conductances of a cell, 0 toward a neighbour outside the grid, for the loops that must
@@ -347,10 +353,7 @@ void rowWavefront(const CellEquations& eq, Cell&& cell) {
         for (int r = 0; r <= t; ++r) visit(r, t - r);
       }
       for (int t = kGroup - 1; t < nc; ++t) {
-        visit(0, t);
-        visit(1, t - 1);
-        visit(2, t - 2);
-        visit(3, t - 3);
+        for (int r = 0; r < kGroup; ++r) visit(r, t - r);
       }
       for (int t = nc; t < nc + kGroup - 1; ++t) {
         for (int r = t - nc + 1; r < kGroup; ++r) visit(r, t - r);
@@ -411,51 +414,71 @@ void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v) {
   });
 }
 
-double pcgActiveDot(const CellEquations& eq, const float* a, const float* b) {
-  // One running sum in grid order: a different order of the additions would round the sum
-  // differently, and with it the step length and every head of the call. Adding 0 for a cell
-  // that is not active leaves the sum as it is.
-  double sum = 0.0;
-  const std::int32_t* ib = eq.ibound;
-  for (std::size_t n = 0; n < eq.numCells; ++n) {
+
+namespace {
+
+// Adds a(n) * b(n) over the active cells of [n0, n1) to a running sum, in grid order.
+double addActiveProducts(const std::int32_t* ib, const float* a, const float* b, std::size_t n0,
+                         std::size_t n1, double sum) {
+  for (std::size_t n = n0; n < n1; ++n) {
     const double term = static_cast<double>(a[n]) * b[n];
     sum += ib[n] > 0 ? term : 0.0;
   }
   return sum;
 }
 
-void pcgNewDirection(const CellEquations& eq, const PcgVectors& v, bool first, double beta) {
-  const std::size_t count = eq.numCells;
+void newDirection(const PcgVectors& v, bool first, double beta, std::size_t n0, std::size_t n1) {
   if (first) {
-    for (std::size_t n = 0; n < count; ++n) v.direction[n] = v.precond[n];
+    for (std::size_t n = n0; n < n1; ++n) v.direction[n] = v.precond[n];
     return;
   }
-  for (std::size_t n = 0; n < count; ++n) {
+  for (std::size_t n = n0; n < n1; ++n) {
     v.direction[n] = static_cast<float>(v.precond[n] + beta * v.direction[n]);
   }
 }
 
-double pcgProduct(const CellEquations& eq, const PcgVectors& v, bool scaled) {
+}  // namespace
+
+double pcgActiveDot(const CellEquations& eq, const float* a, const float* b) {
+  // One running sum in grid order: a different order of the additions would round the sum
+  // differently, and with it the step length and every head of the call. Adding 0 for a cell
+  // that is not active leaves the sum as it is.
+  return addActiveProducts(eq.ibound, a, b, 0, eq.numCells, 0.0);
+}
+
+double pcgDirectionProduct(const CellEquations& eq, const PcgVectors& v, bool first, double beta,
+                           bool scaled) {
   const std::int32_t* ib = eq.ibound;
   const float* p = v.direction;
   float* w = v.work;
-  if (scaled) {
-    forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
-      const float y = s.cu * p[s.u] + s.cb * p[s.b] + s.cl * p[s.l] - p[n] + s.cr * p[s.r] +
-                      s.cf * p[s.f] + s.cd * p[s.d];
-      w[n] = atActive(y, ib[n]);
-    });
-  } else {
-    const float* hcof = eq.hcof;
-    forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
-      const float pn = p[n];
-      const float y = s.cu * (p[s.u] - pn) + s.cb * (p[s.b] - pn) + s.cl * (p[s.l] - pn) +
-                      hcof[n] * pn + s.cr * (p[s.r] - pn) + s.cf * (p[s.f] - pn) +
-                      s.cd * (p[s.d] - pn);
-      w[n] = atActive(y, ib[n]);
-    });
+  const float* hcof = eq.hcof;
+  auto scaledRow = [&](std::size_t n, const Stencil& s) {
+    const float y = s.cu * p[s.u] + s.cb * p[s.b] + s.cl * p[s.l] - p[n] + s.cr * p[s.r] +
+                    s.cf * p[s.f] + s.cd * p[s.d];
+    w[n] = atActive(y, ib[n]);
+  };
+  auto plainRow = [&](std::size_t n, const Stencil& s) {
+    const float pn = p[n];
+    const float y = s.cu * (p[s.u] - pn) + s.cb * (p[s.b] - pn) + s.cl * (p[s.l] - pn) +
+                    hcof[n] * pn + s.cr * (p[s.r] - pn) + s.cf * (p[s.f] - pn) +
+                    s.cd * (p[s.d] - pn);
+    w[n] = atActive(y, ib[n]);
+  };
+  // Layer by layer, while its cells are still in cache: the direction one layer ahead (the
+  // product of a layer reads the direction of the layer below it), the product, and its share
+  // of the running sum.
+  const std::size_t ls = eq.layerCells;
+  const int nl = eq.numLayers;
+  newDirection(v, first, beta, 0, ls);
+  double sum = 0.0;
+  for (int k = 0; k < nl; ++k) {
+    const std::size_t a = k * ls, b = a + ls;
+    if (k + 1 < nl) newDirection(v, first, beta, b, b + ls);
+    if (scaled) forEachLayerStencil(eq, k, scaledRow);
+    else forEachLayerStencil(eq, k, plainRow);
+    sum = addActiveProducts(ib, p, w, a, b, sum);
   }
-  return pcgActiveDot(eq, p, w);
+  return sum;
 }
 
 namespace {

@@ -42,11 +42,10 @@ void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v);
 // Sum over active cells of a(n) * b(n).
 double pcgActiveDot(const CellEquations& eq, const float* a, const float* b);
 
-// direction := precond (first inner iteration) or precond + beta * direction.
-void pcgNewDirection(const CellEquations& eq, const PcgVectors& v, bool first, double beta);
-
+// direction := precond (first inner iteration) or precond + beta * direction; then
 // work := A * direction over active cells (0 elsewhere); returns direction . work.
-double pcgProduct(const CellEquations& eq, const PcgVectors& v, bool scaled);
+double pcgDirectionProduct(const CellEquations& eq, const PcgVectors& v, bool first, double beta,
+                           bool scaled);
 
 struct PcgUpdate {
   LargestChange head;      // undamped change
