@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include <emmintrin.h>
+
 #include "io/layout.h"
 #include "io/stop.h"
 
@@ -61,9 +63,11 @@ void stencilRowChecked(const CellEquations& eq, int k, int i, Op& op) {
   }
 }
 
-// Calls op(n, stencil) for every cell of layer k (0-based) in grid order.
-template <class Op>
-void forEachLayerStencil(const CellEquations& eq, int k, Op& op) {
+// Calls op(n, stencil) for every cell of layer k (0-based) in grid order; the cells away from
+// the first row of the grid and the last row of the grid go to span.template run<Above,
+// Below>(a, b) instead, a span of cells with a layer above or below as the flags say.
+template <class Op, class Span>
+void forEachLayerSpan(const CellEquations& eq, int k, Op& op, Span& span) {
   const int nl = eq.numLayers, nr = eq.numRows;
   const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
   {
@@ -77,13 +81,30 @@ void forEachLayerStencil(const CellEquations& eq, int k, Op& op) {
     if (lastRowChecked) b -= nc;
     if (a < b) {
       const bool above = k > 0, below = k < nl - 1;
-      if (above && below) stencilSpan<true, true>(eq, a, b, op);
-      else if (above) stencilSpan<true, false>(eq, a, b, op);
-      else if (below) stencilSpan<false, true>(eq, a, b, op);
-      else stencilSpan<false, false>(eq, a, b, op);
+      if (above && below) span.template run<true, true>(a, b);
+      else if (above) span.template run<true, false>(a, b);
+      else if (below) span.template run<false, true>(a, b);
+      else span.template run<false, false>(a, b);
     }
     if (lastRowChecked) stencilRowChecked(eq, k, nr - 1, op);
   }
+}
+
+template <class Op>
+struct PlainSpan {
+  const CellEquations& eq;
+  Op& op;
+  template <bool Above, bool Below>
+  void run(std::size_t a, std::size_t b) {
+    stencilSpan<Above, Below>(eq, a, b, op);
+  }
+};
+
+// Calls op(n, stencil) for every cell of layer k (0-based) in grid order.
+template <class Op>
+void forEachLayerStencil(const CellEquations& eq, int k, Op& op) {
+  PlainSpan<Op> span{eq, op};
+  forEachLayerSpan(eq, k, op, span);
 }
 
 template <class Op>
@@ -427,6 +448,61 @@ double addActiveProducts(const std::int32_t* ib, const float* a, const float* b,
   return sum;
 }
 
+// work := A * direction on a span of cells, four neighbouring cells at a time. Each cell adds
+// its terms in the same order and with the same roundings as `Row`, which takes the last
+// cells of the span.
+template <class Row, bool Scaled>
+struct ProductSpan {
+  const CellEquations& eq;
+  const float* p;
+  float* w;
+  Row& row;
+
+  template <bool Above, bool Below>
+  void run(std::size_t a, std::size_t b) {
+    const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+    const float* right = eq.condRight;
+    const float* front = eq.condFront;
+    const float* lower = eq.condLower;
+    const float* hcof = eq.hcof;
+    const __m128 zero = _mm_setzero_ps();
+    std::size_t n = a;
+    for (; n + 4 <= b; n += 4) {
+      const __m128 pn = _mm_loadu_ps(p + n);
+      const __m128 pu = Above ? _mm_loadu_ps(p + n - ls) : pn;
+      const __m128 cu = Above ? _mm_loadu_ps(lower + n - ls) : zero;
+      const __m128 pb = _mm_loadu_ps(p + n - nc), cb = _mm_loadu_ps(front + n - nc);
+      const __m128 pl = _mm_loadu_ps(p + n - 1), cl = _mm_loadu_ps(right + n - 1);
+      const __m128 pr = _mm_loadu_ps(p + n + 1), cr = _mm_loadu_ps(right + n);
+      const __m128 pf = _mm_loadu_ps(p + n + nc), cf = _mm_loadu_ps(front + n);
+      const __m128 pd = Below ? _mm_loadu_ps(p + n + ls) : pn;
+      const __m128 cd = Below ? _mm_loadu_ps(lower + n) : zero;
+      __m128 y;
+      if (Scaled) {
+        y = _mm_mul_ps(cu, pu);
+        y = _mm_add_ps(y, _mm_mul_ps(cb, pb));
+        y = _mm_add_ps(y, _mm_mul_ps(cl, pl));
+        y = _mm_sub_ps(y, pn);
+        y = _mm_add_ps(y, _mm_mul_ps(cr, pr));
+        y = _mm_add_ps(y, _mm_mul_ps(cf, pf));
+        y = _mm_add_ps(y, _mm_mul_ps(cd, pd));
+      } else {
+        y = _mm_mul_ps(cu, _mm_sub_ps(pu, pn));
+        y = _mm_add_ps(y, _mm_mul_ps(cb, _mm_sub_ps(pb, pn)));
+        y = _mm_add_ps(y, _mm_mul_ps(cl, _mm_sub_ps(pl, pn)));
+        y = _mm_add_ps(y, _mm_mul_ps(_mm_loadu_ps(hcof + n), pn));
+        y = _mm_add_ps(y, _mm_mul_ps(cr, _mm_sub_ps(pr, pn)));
+        y = _mm_add_ps(y, _mm_mul_ps(cf, _mm_sub_ps(pf, pn)));
+        y = _mm_add_ps(y, _mm_mul_ps(cd, _mm_sub_ps(pd, pn)));
+      }
+      const __m128i ib = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eq.ibound + n));
+      const __m128 active = _mm_castsi128_ps(_mm_cmpgt_epi32(ib, _mm_setzero_si128()));
+      _mm_storeu_ps(w + n, _mm_and_ps(y, active));
+    }
+    stencilSpan<Above, Below>(eq, n, b, row);
+  }
+};
+
 void newDirection(const PcgVectors& v, bool first, double beta, std::size_t n0, std::size_t n1) {
   if (first) {
     for (std::size_t n = n0; n < n1; ++n) v.direction[n] = v.precond[n];
@@ -464,6 +540,8 @@ double pcgDirectionProduct(const CellEquations& eq, const PcgVectors& v, bool fi
                     s.cd * (p[s.d] - pn);
     w[n] = atActive(y, ib[n]);
   };
+  ProductSpan<decltype(scaledRow), true> scaledSpan{eq, p, w, scaledRow};
+  ProductSpan<decltype(plainRow), false> plainSpan{eq, p, w, plainRow};
   // Layer by layer, while its cells are still in cache: the direction one layer ahead (the
   // product of a layer reads the direction of the layer below it), the product, and its share
   // of the running sum.
@@ -474,8 +552,8 @@ double pcgDirectionProduct(const CellEquations& eq, const PcgVectors& v, bool fi
   for (int k = 0; k < nl; ++k) {
     const std::size_t a = k * ls, b = a + ls;
     if (k + 1 < nl) newDirection(v, first, beta, b, b + ls);
-    if (scaled) forEachLayerStencil(eq, k, scaledRow);
-    else forEachLayerStencil(eq, k, plainRow);
+    if (scaled) forEachLayerSpan(eq, k, scaledRow, scaledSpan);
+    else forEachLayerSpan(eq, k, plainRow, plainSpan);
     sum = addActiveProducts(ib, p, w, a, b, sum);
   }
   return sum;
