@@ -257,15 +257,24 @@ void wordFormStep(Sim& sim) {
 // ---- Numeric form ---------------------------------------------------------------------------
 
 // Four integers of one record, in fixed columns (4I10) or in free form.
-void readFourIntegers(Sim& sim, std::span<std::int32_t> values, std::string_view record) {
+// Reads one record of four flags of the numeric form. The record's name for a message
+// (which flags, which layer, which step) is put together only when the reading fails.
+void readFourIntegers(Sim& sim, std::span<std::int32_t> values, std::string_view what,
+                      int layer = 0) {
   UnitFile& file = ocFile(sim);
-  readNamedRecord(record, [&] {
+  try {
     if (sim.freeFormat) {
       readFreeRecord(file, values);
     } else {
       readLayout(file, "(4I10)", values);
     }
-  });
+  } catch (const Stop& stop) {
+    std::string record(what);
+    if (layer > 0) record += " OF LAYER " + std::to_string(layer);
+    record += " FOR STRESS PERIOD " + std::to_string(sim.periodIndex) + ", TIME STEP " +
+              std::to_string(sim.stepIndex);
+    readNamedRecord(record, [&] { throw stop; });
+  }
 }
 
 void numericFormFirstRecord(Sim& sim, std::string& line) {
@@ -295,10 +304,8 @@ void writeLayerFlagHeading(Sim& sim, std::string_view title, std::string_view le
 }
 
 void numericFormStep(Sim& sim) {
-  std::string where = " FOR STRESS PERIOD " + std::to_string(sim.periodIndex) + ", TIME STEP " +
-                      std::to_string(sim.stepIndex);
   std::array<std::int32_t, 4> rec{};
-  readFourIntegers(sim, rec, "OUTPUT CONTROL FLAGS" + where);
+  readFourIntegers(sim, rec, "OUTPUT CONTROL FLAGS");
   const int layerFlagCode = rec[0];
   sim.headOutputFlag = rec[1];
   sim.budgetPrintFlag = rec[2];
@@ -321,7 +328,7 @@ void numericFormStep(Sim& sim) {
   };
   std::array<std::int32_t, 4> f{};
   if (layerFlagCode == 0 || sim.crossSection) {
-    readFourIntegers(sim, f, "OUTPUT FLAGS (IOFLG)" + where);
+    readFourIntegers(sim, f, "OUTPUT FLAGS (IOFLG)");
     if (layerFlagCode == 0) {
       for (int k = 1; k <= n; ++k) setLayer(k, f);
       writeLayout(list,
@@ -337,7 +344,7 @@ void numericFormStep(Sim& sim) {
     return;
   }
   for (int k = 1; k <= n; ++k) {
-    readFourIntegers(sim, f, "OUTPUT FLAGS (IOFLG) OF LAYER " + std::to_string(k) + where);
+    readFourIntegers(sim, f, "OUTPUT FLAGS (IOFLG)", k);
     setLayer(k, f);
   }
   writeLayerFlagHeading(sim, "OUTPUT FLAGS FOR EACH LAYER:", "LAYER");
