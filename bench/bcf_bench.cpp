@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "flow/bcf.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/sim.h"
-#include "driver/slots.h"
+#include "core/sim.h"
+#include "core/slots.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
 

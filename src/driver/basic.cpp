@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
+#include "core/input_context.h"
 #include "driver/head_output.h"
-#include "driver/input_record.h"
 #include "driver/namefile.h"
 #include "driver/output_control.h"
 #include "io/array_read.h"

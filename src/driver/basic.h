@@ -2,7 +2,7 @@
 // The basic package: title, grid, options, boundary array, starting heads and time stepping.
 #include <cstdint>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

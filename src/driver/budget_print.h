@@ -3,7 +3,7 @@
 // in - out and the percent discrepancy) and the time summary that closes a printed step.
 #include <string>
 
-#include "driver/budget.h"
+#include "core/budget.h"
 #include "io/units.h"
 
 namespace aq {

@@ -1,7 +1,7 @@
 #pragma once
 // One simulation: the shared state and the settings of every package.
+#include "core/sim.h"
 #include "driver/basic.h"
-#include "driver/sim.h"
 #include "flow/bcf.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"

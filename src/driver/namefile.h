@@ -1,7 +1,7 @@
 #pragma once
 // The name file: which file is the listing, which holds the basic package's input, which
 // feeds each other package, and which are plain data files read or written by unit number.
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

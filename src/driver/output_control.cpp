@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/input_record.h"
-#include "driver/sim.h"
+#include "core/input_context.h"
+#include "core/sim.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"

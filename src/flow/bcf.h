@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

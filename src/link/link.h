@@ -1,7 +1,7 @@
 #pragma once
 // The flow-transport link file on unit 32: heads and flow terms of every time step, for the
 // solute-transport model.
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "flow/bcf.h"
 #include "stress/drain.h"
 #include "stress/evapotranspiration.h"

@@ -5,7 +5,7 @@
 // closes on both the largest head change and the largest residual.
 #include <cstdint>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

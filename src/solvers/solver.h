@@ -15,7 +15,7 @@
 #include <limits>
 #include <string_view>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>

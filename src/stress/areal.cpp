@@ -1,11 +1,11 @@
 #include "stress/areal.h"
 
+#include "core/input_context.h"
 #include "io/array_read.h"
 #include "io/budget_file.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
-#include "stress/input_context.h"
 
 namespace aq {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Drains: head-dependent outflow above a drain elevation.
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "stress/point_list.h"
 
 namespace aq {

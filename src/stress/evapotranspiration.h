@@ -3,7 +3,7 @@
 // linearly to zero at the extinction depth below it.
 #include <cstdint>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

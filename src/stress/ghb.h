@@ -1,6 +1,6 @@
 #pragma once
 // General-head boundaries.
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "stress/point_list.h"
 
 namespace aq {

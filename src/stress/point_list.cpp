@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/input_context.h"
 #include "io/budget_file.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
 #include "io/words.h"
-#include "stress/input_context.h"
 #include "stress/pool_lines.h"
 
 namespace aq {

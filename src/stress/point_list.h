@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "io/layout.h"
 
 namespace aq {

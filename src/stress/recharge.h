@@ -2,7 +2,7 @@
 // Areal recharge: a specified flux per unit area into one cell of every vertical column.
 #include <cstdint>
 
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Rivers: leakage between river reaches and the aquifer.
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "stress/point_list.h"
 
 namespace aq {

@@ -1,6 +1,6 @@
 #pragma once
 // Wells: specified pumping and injection rates at listed cells.
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "stress/point_list.h"
 
 namespace aq {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/scratch_files.h"
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq::testing {
 

@@ -9,9 +9,9 @@
 
 #include "common/scratch_files.h"
 #include "common/stops.h"
+#include "core/sim.h"
 #include "driver/basic.h"
 #include "driver/namefile.h"
-#include "driver/sim.h"
 
 namespace aq::testing {
 

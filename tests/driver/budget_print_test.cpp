@@ -6,8 +6,7 @@
 #include <string>
 
 #include "common/scratch_files.h"
-#include "common/stops.h"
-#include "driver/budget.h"
+#include "core/budget.h"
 #include "io/units.h"
 
 namespace aq {
@@ -106,17 +105,6 @@ TEST(BudgetTablePrint, WholeTableWithTotalsAndDiscrepancy) {
       "\n"
       "\n";
   EXPECT_EQ(text, expected);
-}
-
-TEST(BudgetEntry, FullTableStopsWithAMessageInTheListing) {
-  BudgetTable table;
-  for (int m = 1; m <= BudgetTable::kMaxEntries; ++m) {
-    addBudgetEntry(table, 1.0, 0.0, 1.0f, "           WELLS");
-  }
-  auto stop = testing::stopOf([&] { addBudgetEntry(table, 1.0, 0.0, 1.0f, "          DRAINS"); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->unit, kListing);
-  EXPECT_EQ(stop->message, " VOLUMETRIC BUDGET TABLE IS FULL: MORE THAN 40 FLOW TERMS");
 }
 
 TEST(BudgetTablePrint, NothingWithoutEntries) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/budget.h"
 #include "driver/basic_model.h"
-#include "driver/budget.h"
 
 namespace aq {
 namespace {

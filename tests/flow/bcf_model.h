@@ -11,7 +11,7 @@
 
 #include "common/hand_model.h"
 #include "common/stops.h"
-#include "driver/sim.h"
+#include "core/sim.h"
 #include "flow/bcf.h"
 #include "flow/bcf_options.h"
 

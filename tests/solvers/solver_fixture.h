@@ -15,8 +15,8 @@
 
 #include "common/hand_model.h"
 #include "common/stops.h"
-#include "driver/sim.h"
-#include "driver/slots.h"
+#include "core/sim.h"
+#include "core/slots.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
 

@@ -10,7 +10,7 @@
 
 #include "common/hand_model.h"
 #include "common/stops.h"
-#include "driver/sim.h"
+#include "core/sim.h"
 
 namespace aq::testing {
 

@@ -1,4 +1,4 @@
-#include "driver/pool.h"
+#include "core/pool.h"
 
 #include <new>
 

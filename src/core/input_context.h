@@ -1,8 +1,10 @@
 #pragma once
-// Input of the stress packages: every input error names the package, the stress period and
-// the record, on top of what the reader that found it says about the file and the line.
+// Input records in context: an input error names what the record was meant to hold (the
+// package, the stress period, the record) on top of what the reader that found it says about
+// the file and the line.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "io/layout.h"
 #include "io/stop.h"
@@ -18,6 +20,17 @@ void readInContext(const std::string& context, Read&& read) {
   } catch (const Stop& stop) {
     if (stop.unit == kNoMessage) throw;
     throw Stop(stop.message + "\n" + context, stop.unit);
+  }
+}
+
+// Runs the read; a Stop it throws for the listing gains "WHILE READING record" as its last line.
+template <class Read>
+void readNamedRecord(std::string_view record, Read&& read) {
+  try {
+    std::forward<Read>(read)();
+  } catch (const Stop& stop) {
+    if (stop.unit != kListing) throw;
+    throw Stop(stop.message + "\n WHILE READING " + std::string(record), kListing);
   }
 }
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/budget.h"
-#include "driver/output_control.h"
-#include "driver/pool.h"
-#include "driver/slots.h"
+#include "core/budget.h"
+#include "core/output_settings.h"
+#include "core/pool.h"
+#include "core/slots.h"
 #include "io/units.h"
 
 namespace aq {

@@ -1,4 +1,4 @@
-#include "driver/budget.h"
+#include "core/budget.h"
 #include "io/stop.h"
 
 namespace aq {
