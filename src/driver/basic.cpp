@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/input_context.h"
+#include "core/pool_use.h"
 #include "driver/head_output.h"
 #include "driver/namefile.h"
 #include "driver/output_control.h"
@@ -246,13 +247,8 @@ void basicAllocate(Sim& sim, Basic& pkg) {
   a.BUFF = sim.IAPART != 0 ? pool.reserve<float>(cells) : a.RHS;
   a.startHead = sim.ISTRT != 0 ? pool.reserve<float>(cells) : PoolArray<float>{};
 
-  writeLayout(list, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY BAS')",
-              static_cast<int>(pool.next - pkg.firstCell));
-  writeLayout(list, "(1X,I10,' ELEMENTS OF X ARRAY USED OUT OF ',I10)",
-              static_cast<int>(pool.next - 1), static_cast<int>(Pool::kLimit));
-  if (pool.next - 1 > Pool::kLimit) {
-    writeLayout(list, "(1X,'   ***X ARRAY MUST BE DIMENSIONED LARGER***')");
-  }
+  writePoolUse(sim, pkg.firstCell,
+               {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY BAS')"});
 }
 
 void basicReadPrepare(Sim& sim, Basic& pkg) {

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/pool_use.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
@@ -124,14 +125,7 @@ void reserveArrays(Sim& sim, Bcf& pkg) {
     pkg.WETDRY = pool.reserve<float>(nrc * pkg.bottomLayerCount);
     pkg.condLowerSaved = pool.reserve<float>(nrc * (sim.numLayers - 1));
   }
-  UnitFile& out = sim.list();
-  writeLayout(out, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY BCF')",
-              static_cast<int>(pool.next - before));
-  writeLayout(out, "(1X,I10,' ELEMENTS OF X ARRAY USED OUT OF ',I10)",
-              static_cast<int>(pool.next - 1), static_cast<int>(Pool::kLimit));
-  if (pool.next - 1 > Pool::kLimit) {
-    writeLayout(out, "(1X,'   ***X ARRAY MUST BE DIMENSIONED LARGER***')");
-  }
+  writePoolUse(sim, before, {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY BCF')"});
 }
 
 }  // namespace

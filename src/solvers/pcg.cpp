@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/pool_use.h"
 #include "io/layout.h"
 #include "io/stop.h"
 #include "solvers/pcg_matrix.h"
@@ -138,8 +139,9 @@ void pcgAllocate(Sim& sim, Pcg& pkg) {
   pkg.maxResidByIter = sim.pool.reserve<float>(records);
   pkg.maxResidCellByIter = sim.pool.reserve<std::int32_t>(3 * records);
   pkg.firstInnerFlag = sim.pool.reserve<std::int32_t>(records);
-  writeSolverPoolLines(sim, before, "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')",
-                       "(1X,I7,' ELEMENTS OF X ARRAY USED OUT OF',I7)");
+  writePoolUse(sim, before,
+               {.used = "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')",
+                .total = "(1X,I7,' ELEMENTS OF X ARRAY USED OUT OF',I7)"});
 }
 
 void pcgReadPrepare(Sim& sim, Pcg& pkg) {

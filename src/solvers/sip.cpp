@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/pool_use.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
@@ -627,8 +628,7 @@ void sipAllocate(Sim& sim, Sip& pkg) {
   pkg.maxChangeCellByIter = sim.pool.reserve<std::int32_t>(3 * static_cast<std::int64_t>(mxiter));
   pkg.iterParams = sim.pool.reserve<float>(count);
   sipSizeScratch(pkg, sim.numCols);
-  writeSolverPoolLines(sim, before, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY SIP')",
-                       "(1X,I10,' ELEMENTS OF X ARRAY USED OUT OF ',I10)");
+  writePoolUse(sim, before, {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY SIP')"});
 }
 
 void sipReadPrepare(Sim& sim, Sip& pkg) {

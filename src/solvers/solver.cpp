@@ -56,17 +56,6 @@ void reportOuterIterations(Sim& sim, int changePrintInterval, const float* maxCh
   writeLayout(list, "(1X)");
 }
 
-void writeSolverPoolLines(Sim& sim, std::int64_t poolBefore, std::string_view usedLayout,
-                          std::string_view totalLayout) {
-  UnitFile& list = sim.list();
-  writeLayout(list, usedLayout, static_cast<int>(sim.pool.next - poolBefore));
-  writeLayout(list, totalLayout, static_cast<int>(sim.pool.next - 1),
-              static_cast<int>(Pool::kLimit));
-  if (sim.pool.next - 1 > Pool::kLimit) {
-    writeLayout(list, "(1X,'   ***X ARRAY MUST BE DIMENSIONED LARGER***')");
-  }
-}
-
 std::size_t firstNonFiniteCell(const CellEquations& eq, const float* residual) {
   for (std::size_t n = 0; n < eq.numCells; ++n) {
     if (eq.ibound[n] <= 0) continue;

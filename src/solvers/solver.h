@@ -103,11 +103,6 @@ void recordLargest(const CellEquations& eq, const LargestChange& largest, float*
 void reportOuterIterations(Sim& sim, int changePrintInterval, const float* maxChange,
                            const std::int32_t* maxChangeCell);
 
-// The two pool accounting lines of an allocate stage (cells taken since `poolBefore`, cells
-// used so far out of the limit) and, when the pool is overdrawn, the warning line.
-void writeSolverPoolLines(Sim& sim, std::int64_t poolBefore, std::string_view usedLayout,
-                          std::string_view totalLayout);
-
 // A head or residual that has become NaN or infinite compares as "not larger" with every
 // other value, so it would slip through the closure test. Adding value * 0 to a running sum
 // keeps the sum at 0 until such a value appears; a solver then looks for the cell and stops.

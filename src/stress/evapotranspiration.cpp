@@ -5,7 +5,7 @@
 #include "io/layout.h"
 #include "io/stop.h"
 #include "stress/areal.h"
-#include "stress/pool_lines.h"
+#include "core/pool_use.h"
 
 namespace aq {
 
@@ -60,8 +60,9 @@ void evtAllocate(Sim& sim, Evapotranspiration& pkg) {
   pkg.EXDP = sim.pool.reserve<float>(nrc);
   pkg.SURF = sim.pool.reserve<float>(nrc);
   if (pkg.option == 2) pkg.IEVT = sim.pool.reserve<std::int32_t>(nrc);
-  writePoolUse(sim, "(1X,I10,' ELEMENTS OF X ARRAY ARE USED BY EVT')", first,
-               "(1X,'   ***X ARRAY MUST BE MADE LARGER***')");
+  writePoolUse(sim, first,
+               {.used = "(1X,I10,' ELEMENTS OF X ARRAY ARE USED BY EVT')",
+                .excess = "(1X,'   ***X ARRAY MUST BE MADE LARGER***')"});
 }
 
 void evtReadPrepare(Sim& sim, Evapotranspiration& pkg) {

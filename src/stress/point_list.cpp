@@ -9,7 +9,7 @@
 #include "io/layout.h"
 #include "io/stop.h"
 #include "io/words.h"
-#include "stress/pool_lines.h"
+#include "core/pool_use.h"
 
 namespace aq {
 
@@ -224,7 +224,7 @@ void pointListAllocate(Sim& sim, PointList& list, const PointListKind& kind, int
   list.records = sim.pool.reserve<float>(static_cast<std::int64_t>(list.recordWidth) *
                                          list.maxCount);
   list.count = 0;
-  writePoolUse(sim, kind.poolUse, first, "(1X,'   ***X ARRAY MUST BE DIMENSIONED LARGER***')");
+  writePoolUse(sim, first, {.used = kind.poolUse});
 }
 
 void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, int inputUnit) {

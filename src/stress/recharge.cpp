@@ -5,7 +5,7 @@
 #include "io/layout.h"
 #include "io/stop.h"
 #include "stress/areal.h"
-#include "stress/pool_lines.h"
+#include "core/pool_use.h"
 
 namespace aq {
 
@@ -64,8 +64,9 @@ void rechargeAllocate(Sim& sim, Recharge& pkg) {
   const std::int64_t nrc = static_cast<std::int64_t>(sim.numCols) * sim.numRows;
   pkg.RECH = sim.pool.reserve<float>(nrc);
   if (pkg.option != 1) pkg.IRCH = sim.pool.reserve<std::int32_t>(nrc);
-  writePoolUse(sim, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY RCH')", first,
-               "(1X,'   ***X ARRAY MUST BE MADE LARGER***')");
+  writePoolUse(sim, first,
+               {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY RCH')",
+                .excess = "(1X,'   ***X ARRAY MUST BE MADE LARGER***')"});
 }
 
 void rechargeReadPrepare(Sim& sim, Recharge& pkg) {
