@@ -293,16 +293,17 @@ void basicReadPrepare(Sim& sim, Basic& pkg) {
 void basicStressSetup(Sim& sim, Basic&) {
   UnitFile& list = sim.list();
   UnitFile& bas = basicFile(sim);
-  readNamedRecord("THE RECORD (PERLEN, NUMBER OF TIME STEPS, TSMULT) OF STRESS PERIOD " +
-                      std::to_string(sim.periodIndex),
-                  [&] {
-                    if (sim.freeFormat) {
-                      readFreeRecord(bas, sim.PERLEN, sim.numSteps, sim.TSMULT);
-                    } else {
-                      readLayout(bas, "(F10.0,I10,F10.0)", sim.PERLEN, sim.numSteps,
-                                 sim.TSMULT);
-                    }
-                  });
+  auto record = [&] {
+    return "THE RECORD (PERLEN, NUMBER OF TIME STEPS, TSMULT) OF STRESS PERIOD " +
+           std::to_string(sim.periodIndex);
+  };
+  readNamedRecord(record, [&] {
+    if (sim.freeFormat) {
+      readFreeRecord(bas, sim.PERLEN, sim.numSteps, sim.TSMULT);
+    } else {
+      readLayout(bas, "(F10.0,I10,F10.0)", sim.PERLEN, sim.numSteps, sim.TSMULT);
+    }
+  });
   writeLayout(list,
               "('1'/28X,'STRESS PERIOD NO.',I4,', LENGTH =',G15.7/28X,46('-')//,30X,"
               "'NUMBER OF TIME STEPS =',I6//,31X,'MULTIPLIER FOR DELT =',F10.3)",

@@ -262,19 +262,19 @@ void wordFormStep(Sim& sim) {
 void readFourIntegers(Sim& sim, std::span<std::int32_t> values, std::string_view what,
                       int layer = 0) {
   UnitFile& file = ocFile(sim);
-  try {
+  auto record = [&] {
+    std::string name(what);
+    if (layer > 0) name += " OF LAYER " + std::to_string(layer);
+    return name + " FOR STRESS PERIOD " + std::to_string(sim.periodIndex) + ", TIME STEP " +
+           std::to_string(sim.stepIndex);
+  };
+  readNamedRecord(record, [&] {
     if (sim.freeFormat) {
       readFreeRecord(file, values);
     } else {
       readLayout(file, "(4I10)", values);
     }
-  } catch (const Stop& stop) {
-    std::string record(what);
-    if (layer > 0) record += " OF LAYER " + std::to_string(layer);
-    record += " FOR STRESS PERIOD " + std::to_string(sim.periodIndex) + ", TIME STEP " +
-              std::to_string(sim.stepIndex);
-    readNamedRecord(record, [&] { throw stop; });
-  }
+  });
 }
 
 void numericFormFirstRecord(Sim& sim, std::string& line) {

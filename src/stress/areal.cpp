@@ -12,11 +12,13 @@ namespace aq {
 void readArealOptions(Sim& sim, std::string_view code, int inputUnit, int& option,
                       int& cbcUnit) {
   UnitFile& file = sim.units.at(inputUnit);
-  readInContext(formatMessage("(1X,A,' INPUT: ERROR IN THE FIRST RECORD')", code), [&] {
+  auto context = [&] { return formatMessage("(1X,A,' INPUT: ERROR IN THE FIRST RECORD')", code); };
+  readInContext(context, [&] {
     if (sim.freeFormat) {
       readFreeRecord(file, option, cbcUnit);
     } else {
-      std::string line = nextInputLine(file, formatMessage("(A,' FIRST RECORD')", code));
+      std::string line =
+          nextInputLine(file, [&] { return formatMessage("(A,' FIRST RECORD')", code); });
       readLayoutFromLine(line, file, "(2I10)", option, cbcUnit);
     }
   });
@@ -25,16 +27,19 @@ void readArealOptions(Sim& sim, std::string_view code, int inputUnit, int& optio
 void readArealFlags(Sim& sim, std::string_view code, int inputUnit, std::array<int, 4>& flags,
                     int count) {
   UnitFile& file = sim.units.at(inputUnit);
-  std::string context = formatMessage(
-      "(1X,A,' INPUT: ERROR IN THE FLAGS OF STRESS PERIOD',I4)", code, sim.periodIndex);
+  auto context = [&] {
+    return formatMessage("(1X,A,' INPUT: ERROR IN THE FLAGS OF STRESS PERIOD',I4)", code,
+                         sim.periodIndex);
+  };
   readInContext(context, [&] {
     if (sim.freeFormat) {
       const InItem items[] = {InItem(flags[0]), InItem(flags[1]), InItem(flags[2]),
                               InItem(flags[3])};
       readFree(file, std::span<const InItem>(items, count));
     } else {
-      std::string line = nextInputLine(
-          file, formatMessage("(A,' FLAGS OF STRESS PERIOD',I4)", code, sim.periodIndex));
+      std::string line = nextInputLine(file, [&] {
+        return formatMessage("(A,' FLAGS OF STRESS PERIOD',I4)", code, sim.periodIndex);
+      });
       readLayoutFromLine(line, file, "(4I10)", std::span<std::int32_t>(flags.data(), count));
     }
   });
@@ -51,7 +56,8 @@ std::string arrayContext(const Sim& sim, std::string_view code, std::string_view
 
 void readColumnArray(Sim& sim, std::string_view code, std::span<float> values,
                      std::string_view title24, int inputUnit, bool perArea) {
-  readInContext(arrayContext(sim, code, title24), [&] {
+  auto context = [&] { return arrayContext(sim, code, title24); };
+  readInContext(context, [&] {
     readRealArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, values, title24,
                     sim.numRows, sim.numCols, 0);
   });
@@ -66,7 +72,8 @@ void readColumnArray(Sim& sim, std::string_view code, std::span<float> values,
 
 void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,
                     std::string_view title24, int inputUnit) {
-  readInContext(arrayContext(sim, code, title24), [&] {
+  auto context = [&] { return arrayContext(sim, code, title24); };
+  readInContext(context, [&] {
     readIntArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, layers, title24,
                    sim.numRows, sim.numCols, 0);
   });

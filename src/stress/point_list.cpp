@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "core/input_context.h"
+#include "core/pool_use.h"
 #include "io/budget_file.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
 #include "io/words.h"
-#include "core/pool_use.h"
 
 namespace aq {
 
@@ -122,8 +122,10 @@ void checkInGrid(const Sim& sim, const PointListKind& kind, int entry, int layer
 void readEntry(Sim& sim, const PointList& list, const PointListKind& kind, int unit,
                int entry, float* record, int& layer, int& row, int& col) {
   UnitFile& file = sim.units.at(unit);
-  std::string line = nextInputLine(file, formatMessage("(A,' ENTRY',I6,' OF STRESS PERIOD',I4)",
-                                                  kind.code, entry, sim.periodIndex));
+  std::string line = nextInputLine(file, [&] {
+    return formatMessage("(A,' ENTRY',I6,' OF STRESS PERIOD',I4)", kind.code, entry,
+                         sim.periodIndex);
+  });
   if (line.size() > kRecordLength) line.resize(kRecordLength);
   float* values = record + 3;
   const int valueCount = kind.valueCount - 3;
@@ -173,12 +175,14 @@ void printEntry(Sim& sim, const PointList& list, const PointListKind& kind, int 
 int readCount(Sim& sim, const PointListKind& kind, int unit) {
   UnitFile& file = sim.units.at(unit);
   int count = 0;
-  readInContext(countContext(sim, kind), [&] {
+  auto context = [&] { return countContext(sim, kind); };
+  readInContext(context, [&] {
     if (sim.freeFormat) {
       readFreeRecord(file, count);
     } else {
-      std::string line = nextInputLine(file, formatMessage("(A,' COUNT OF STRESS PERIOD',I4)",
-                                                      kind.code, sim.periodIndex));
+      std::string line = nextInputLine(file, [&] {
+        return formatMessage("(A,' COUNT OF STRESS PERIOD',I4)", kind.code, sim.periodIndex);
+      });
       readLayoutFromLine(line, file, "(I10)", count);
     }
   });
@@ -191,8 +195,10 @@ void pointListAllocate(Sim& sim, PointList& list, const PointListKind& kind, int
   UnitFile& out = sim.list();
   writeLayout(out, kind.banner, inputUnit);
   UnitFile& file = sim.units.at(inputUnit);
-  readInContext(firstRecordContext(kind), [&] {
-    std::string line = nextInputLine(file, formatMessage("(A,' FIRST RECORD')", kind.code));
+  auto context = [&] { return firstRecordContext(kind); };
+  readInContext(context, [&] {
+    std::string line =
+        nextInputLine(file, [&] { return formatMessage("(A,' FIRST RECORD')", kind.code); });
     fitLine(line);
     int column = 21;
     if (sim.freeFormat) {
@@ -245,9 +251,9 @@ void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, i
   for (int entry = 1; entry <= count; ++entry) {
     float* record = entryRecord(records, list, entry);
     int layer = 0, row = 0, col = 0;
-    readInContext(entryContext(sim, kind, entry, count), [&] {
-      readEntry(sim, list, kind, inputUnit, entry, record, layer, row, col);
-    });
+    auto context = [&] { return entryContext(sim, kind, entry, count); };
+    readInContext(context,
+                  [&] { readEntry(sim, list, kind, inputUnit, entry, record, layer, row, col); });
     checkInGrid(sim, kind, entry, layer, row, col);
     record[0] = static_cast<float>(layer);
     record[1] = static_cast<float>(row);
