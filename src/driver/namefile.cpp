@@ -22,14 +22,29 @@ bool isBlank(const std::string& line) {
   return line.find_first_not_of(' ') == std::string::npos;
 }
 
+// A file name that opens with a quote and never closes it would run, blanks and all, to the
+// end of the line, and a file of that name would be created.
+void checkQuoteClosed(const std::string& line, int column, const Sim& sim, int lineNumber) {
+  const std::size_t last = kLineLength - 1;  // the 80th column is ignored
+  const std::size_t first = line.find_first_not_of(" ,", static_cast<std::size_t>(column - 1));
+  if (first >= last || line[first] != '\'') return;
+  const std::size_t close = line.find('\'', first + 1);
+  if (close < last) return;
+  throw Stop(formatMessage("(1X,'THE QUOTE BEFORE THE FILE NAME IS NOT CLOSED IN LINE',I4,"
+                           "' OF THE NAME FILE:'/1X,A)",
+                           lineNumber, line.substr(0, line.find_last_not_of(' ') + 1)),
+             sim.listUnit);
+}
+
 // Splits an entry into its words. Conversion errors go to the listing once it is open.
-Entry parseEntry(std::string& line, const Sim& sim) {
+Entry parseEntry(std::string& line, const Sim& sim, int lineNumber) {
   Entry e;
   int column = 1, start = 0, end = 0, ival = 0;
   float rval = 0;
   parseWord(line, column, start, end, kWordUpper, ival, rval, 0, kNameFileUnit);
   e.type = std::string(wordText(line, start, end));
   parseWord(line, column, start, end, kWordInteger, e.unit, rval, sim.listUnit, kNameFileUnit);
+  checkQuoteClosed(line, column, sim, lineNumber);
   parseWord(line, column, start, end, kWordAsIs, ival, rval, 0, kNameFileUnit);
   e.fileName = std::string(wordText(line, start, end));
   parseWord(line, column, start, end, kWordUpper, ival, rval, 0, kNameFileUnit);
@@ -63,6 +78,17 @@ void checkUnitFree(Sim& sim, const Entry& e) {
              sim.listUnit);
 }
 
+// A file holds one unit: two units writing one file would overwrite each other's records.
+// The units 97 to 99 of the batch files and the name file are not the name file's own.
+void checkFileFree(Sim& sim, const Entry& e) {
+  const UnitFile* used = sim.units.findFile(e.fileName, 1, kBatchReportUnit - 1);
+  if (!used) return;
+  throw Stop(formatMessage("(1X,'FILE ',A,' OF UNIT',I4,' IS ALREADY OPEN ON UNIT',I4,' AS ',A,"
+                           "' IN THE NAME FILE')",
+                           e.fileName, e.unit, used->unit, used->name),
+             sim.listUnit);
+}
+
 void openListing(Sim& sim, const Entry& e) {
   checkUnit(e, kConsole);
   sim.listUnit = e.unit;
@@ -86,6 +112,7 @@ void openDataOrPackage(Sim& sim, const Entry& e) {
   }
   checkUnit(e, sim.listUnit);
   checkUnitFree(sim, e);
+  checkFileFree(sim, e);
   UnitFile& list = sim.list();
   if (e.direct) {
     writeLayout(list,
@@ -122,7 +149,7 @@ void readNameFile(Sim& sim) {
     }
     line[kLineLength - 1] = ' ';
     if (isBlank(line)) continue;
-    Entry e = parseEntry(line, sim);
+    Entry e = parseEntry(line, sim, nameFile.lineNumber);
     if (!anyEntry) {
       if (e.type != "LIST") throw Stop(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", kConsole);
       anyEntry = true;

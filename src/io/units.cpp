@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "io/stop.h"
 
@@ -171,6 +172,13 @@ UnitFile* UnitTable::find(int unit) {
   return it == files_.end() ? nullptr : it->second.get();
 }
 
+UnitFile* UnitTable::findFile(const std::string& name, int firstUnit, int lastUnit) {
+  for (auto it = files_.lower_bound(firstUnit); it != files_.end() && it->first <= lastUnit; ++it) {
+    if (sameFile(name, it->second->name)) return it->second.get();
+  }
+  return nullptr;
+}
+
 UnitFile& UnitTable::at(int unit) {
   UnitFile* f = find(unit);
   if (!f) throw Stop(" NO FILE IS OPEN ON UNIT " + std::to_string(unit), kListing);
@@ -197,6 +205,17 @@ void UnitTable::flushAll() {
 bool fileExists(const std::string& name) {
   struct stat st;
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && pa == pb;
 }
 
 void writeConsole(std::string_view line) {

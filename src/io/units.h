@@ -78,6 +78,10 @@ class UnitTable {
                  FileStatus status = FileStatus::Unknown);
   bool isOpen(int unit) const;
   UnitFile* find(int unit);
+  // The unit from firstUnit to lastUnit on which the named file is already open, if any. Files
+  // are compared by what they are, not by how they are spelled: the same device and inode, or
+  // for a file that does not exist yet the same path once '.', '..' and links are resolved.
+  UnitFile* findFile(const std::string& name, int firstUnit, int lastUnit);
   // The file on a unit; throws Stop naming the unit when no file is open on it. Unit 0 is
   // the console (standard output).
   UnitFile& at(int unit);
@@ -91,6 +95,8 @@ class UnitTable {
 };
 
 bool fileExists(const std::string& name);
+// True when the two names reach the same file (see UnitTable::findFile).
+bool sameFile(const std::string& a, const std::string& b);
 // Writes one line of text (a '\n' is added) to standard output and flushes it.
 void writeConsole(std::string_view line);
 

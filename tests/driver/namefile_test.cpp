@@ -120,7 +120,7 @@ TEST_F(NameFileTest, LaterEntryOfTheSameCodeReplacesTheUnit) {
 
 struct BadNameFile {
   const char* label;
-  const char* text;
+  std::string text;
   const char* message;
   int unit;  // where the message goes: the console (0) or the listing unit
 };
@@ -146,6 +146,16 @@ TEST_F(NameFileTest, BadNameFilesStopWithTheirMessage) {
        " ERROR OPENING FILE nodir/x.txt ON UNIT 30", 6},
       {"unit of an input file", "LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 1 heads.bin\n",
        " UNIT   1 OF FILE heads.bin IS ALREADY USED BY FILE m.bas IN THE NAME FILE", 6},
+      {"quote of the listing not closed", "LIST 6 'out.lst\n",
+       " THE QUOTE BEFORE THE FILE NAME IS NOT CLOSED IN LINE   1 OF THE NAME FILE:\n"
+       " LIST 6 'out.lst",
+       kConsole},
+      {"quote of a file name not closed", "LIST 6 out.lst\n# note\nBAS 1 'b.bas\n",
+       " THE QUOTE BEFORE THE FILE NAME IS NOT CLOSED IN LINE   3 OF THE NAME FILE:\n"
+       " BAS 1 'b.bas",
+       6},
+      {"quote in the last column that counts", "LIST 6 out.lst\nBAS 1" + std::string(72, ' ') + "'\n",
+       " THE QUOTE BEFORE THE FILE NAME IS NOT CLOSED IN LINE   2 OF THE NAME FILE:\n", 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -156,6 +166,63 @@ TEST_F(NameFileTest, BadNameFilesStopWithTheirMessage) {
     // The conversion message carries the whole 80-column line: compare its start.
     EXPECT_EQ(stop->message.substr(0, std::string(c.message).size()), c.message);
   }
+  // An unclosed quote creates no file, in particular none named with the padding blanks.
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("b.bas"), std::string::npos) << name;
+    EXPECT_EQ(name.find(' '), std::string::npos) << name;
+  }
+}
+
+struct SharedFile {
+  const char* label;
+  const char* entry;  // the second entry on the file of unit 30 (or of the listing)
+  const char* message;
+};
+
+// One file on two units would take the records of both, each unit writing over the other's.
+// The file is recognised however it is spelled.
+TEST_F(NameFileTest, AFileOnTwoUnitsIsRefused) {
+  fs::create_directory("sub");
+  testing::writeFile("out.bin", "");
+  fs::create_hard_link("out.bin", "hard.bin");
+  fs::create_symlink("out.bin", "soft.bin");
+  fs::create_symlink("..", "sub/up");
+  const SharedFile cases[] = {
+      {"same spelling", "DATA(BINARY) 31 out.bin",
+       " FILE out.bin OF UNIT  31 IS ALREADY OPEN ON UNIT  30 AS out.bin IN THE NAME FILE"},
+      {"dot", "DATA 31 ./out.bin",
+       " FILE ./out.bin OF UNIT  31 IS ALREADY OPEN ON UNIT  30 AS out.bin IN THE NAME FILE"},
+      {"dot dot", "DATA(BINARY) 31 sub/../out.bin",
+       " FILE sub/../out.bin OF UNIT  31 IS ALREADY OPEN ON UNIT  30 AS out.bin IN THE NAME FILE"},
+      {"symbolic link", "DATA(BINARY) 31 soft.bin",
+       " FILE soft.bin OF UNIT  31 IS ALREADY OPEN ON UNIT  30 AS out.bin IN THE NAME FILE"},
+      {"linked directory", "DATA(BINARY) 31 sub/up/out.bin",
+       " FILE sub/up/out.bin OF UNIT  31 IS ALREADY OPEN ON UNIT  30 AS out.bin IN THE NAME FILE"},
+      {"hard link", "DATA(BINARY) 31 hard.bin",
+       " FILE hard.bin OF UNIT  31 IS ALREADY OPEN ON UNIT  30 AS out.bin IN THE NAME FILE"},
+      {"through the parent directory", "",
+       " OF UNIT  31 IS ALREADY OPEN ON UNIT  30 AS out.bin IN THE NAME FILE"},
+      {"the listing", "DATA 31 ./out.lst",
+       " FILE ./out.lst OF UNIT  31 IS ALREADY OPEN ON UNIT   6 AS out.lst IN THE NAME FILE"},
+      {"a package input", "WEL 31 m.bas",
+       " FILE m.bas OF UNIT  31 IS ALREADY OPEN ON UNIT   1 AS m.bas IN THE NAME FILE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    sim_.units.closeRange(1, 99);
+    std::string entry = c.entry;
+    if (entry.empty()) entry = "DATA(BINARY) 31 ../" + dir_.filename().string() + "/out.bin";
+    auto stop = read("LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 30 out.bin\n" + entry + "\n");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->unit, 6);
+    EXPECT_NE(stop->message.find(c.message), std::string::npos) << stop->message;
+    EXPECT_FALSE(sim_.units.isOpen(31));
+  }
+  // Different files with similar names are not confused.
+  sim_.units.closeRange(1, 99);
+  auto stop = read("LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 30 out.bin\nDATA(BINARY) 31 sub/out.bin\n");
+  EXPECT_FALSE(stop) << stop->message;
 }
 
 }  // namespace
