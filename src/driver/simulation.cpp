@@ -128,11 +128,11 @@ void transportLink(Model& m) {
                 kLinkUnit);
     linkHeads(sim);
     if (sim.active(kBCF)) linkFlowTerms(sim, m.bcf);
-    if (sim.active(kWEL)) linkWells(sim, m.wel);
-    if (sim.active(kDRN)) linkDrains(sim, m.drn);
+    if (sim.active(kWEL)) linkPointList(sim, m.wel.list, kWells);
+    if (sim.active(kDRN)) linkPointList(sim, m.drn.list, kDrains);
     if (sim.active(kRCH)) linkRecharge(sim, m.rch);
     if (sim.active(kEVT)) linkEvapotranspiration(sim, m.evt);
-    if (sim.active(kRIV)) linkRivers(sim, m.riv);
+    if (sim.active(kRIV)) linkPointList(sim, m.riv.list, kRivers);
   }
   if (sim.active(kRIV) && sim.active(kSTR)) {
     writeLayout(sim.list(),
@@ -140,7 +140,7 @@ void transportLink(Model& m) {
                 "SIMULATION')");
     throw Stop("", kNoMessage);
   }
-  if (linked && sim.active(kGHB)) linkGhb(sim, m.ghb);
+  if (linked && sim.active(kGHB)) linkPointList(sim, m.ghb.list, kGeneralHeads);
 }
 
 void timeStep(Model& m) {

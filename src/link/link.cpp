@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "io/framing.h"
-#include "stress/point_list.h"
 
 namespace aq {
 
@@ -74,38 +73,6 @@ void writeGivenIndicators(Sim& sim, std::span<const std::int32_t> layers) {
   std::fill(ones.begin(), ones.end(), 1);
   writeArray<std::int32_t>(sim, ones, nrc);
 }
-
-// One list header and one cell entry per entry, the rate taken from the entry's own record
-// and the cell's head in single precision; entries in cells that are not active carry 0.
-using LinkRate = float (*)(const float* record, float head);
-
-void writeListGroup(Sim& sim, std::string_view label, const PointList& list, LinkRate rate) {
-  writeListHeader(sim, label, list.count);
-  std::span<const float> records = sim.view(list.records);
-  std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
-  std::span<const double> head = sim.view(sim.arrays.headNew);
-  for (int entry = 1; entry <= list.count; ++entry) {
-    const float* record = entryRecord(records, list, entry);
-    std::size_t cell = entryCell(sim, record);
-    float q = ibound[cell] > 0 ? rate(record, static_cast<float>(head[cell])) : 0.0f;
-    writeCellEntry(sim, static_cast<int>(record[0]), static_cast<int>(record[1]),
-                   static_cast<int>(record[2]), q);
-  }
-}
-
-float wellRate(const float* record, float) { return record[3]; }
-
-float drainRate(const float* record, float h) {
-  float elevation = record[3], conductance = record[4];
-  return h > elevation ? (elevation - h) * conductance : 0.0f;
-}
-
-float riverRate(const float* record, float h) {
-  float stage = record[3], conductance = record[4], bottom = record[5];
-  return h > bottom ? (stage - h) * conductance : (stage - bottom) * conductance;
-}
-
-float boundaryRate(const float* record, float h) { return (record[3] - h) * record[4]; }
 
 }  // namespace
 
@@ -221,13 +188,19 @@ void linkFlowTerms(Sim& sim, const Bcf& bcf) {
   writeConstantHeadFlows(sim, bcf);
 }
 
-void linkWells(Sim& sim, const Well& wel) { writeListGroup(sim, "WEL", wel.list, wellRate); }
-
-void linkDrains(Sim& sim, const Drain& drn) { writeListGroup(sim, "DRN", drn.list, drainRate); }
-
-void linkRivers(Sim& sim, const River& riv) { writeListGroup(sim, "RIV", riv.list, riverRate); }
-
-void linkGhb(Sim& sim, const Ghb& ghb) { writeListGroup(sim, "GHB", ghb.list, boundaryRate); }
+void linkPointList(Sim& sim, const PointList& list, const PointListKind& kind) {
+  writeListHeader(sim, kind.code, list.count);
+  std::span<const float> records = sim.view(list.records);
+  std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
+  std::span<const double> head = sim.view(sim.arrays.headNew);
+  for (int entry = 1; entry <= list.count; ++entry) {
+    const float* record = entryRecord(records, list, entry);
+    std::size_t cell = entryCell(sim, record);
+    float q = ibound[cell] > 0 ? kind.linkRate(record, static_cast<float>(head[cell])) : 0.0f;
+    writeCellEntry(sim, static_cast<int>(record[0]), static_cast<int>(record[1]),
+                   static_cast<int>(record[2]), q);
+  }
+}
 
 // The recharge of a column reaches the transport model only where its cell is active; the
 // zeroing stays in the recharge package's own array until it reads new values.

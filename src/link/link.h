@@ -3,12 +3,9 @@
 // solute-transport model.
 #include "core/sim.h"
 #include "flow/bcf.h"
-#include "stress/drain.h"
 #include "stress/evapotranspiration.h"
-#include "stress/ghb.h"
+#include "stress/point_list.h"
 #include "stress/recharge.h"
-#include "stress/river.h"
-#include "stress/well.h"
 
 namespace aq {
 
@@ -16,11 +13,10 @@ inline constexpr int kLinkUnit = 32;
 
 void linkHeads(Sim& sim);
 void linkFlowTerms(Sim& sim, const Bcf& bcf);
-void linkWells(Sim& sim, const Well& wel);
-void linkDrains(Sim& sim, const Drain& drn);
+// One list header, then one cell entry per entry of a list package (its code as the label),
+// the rate from the kind's link rule; an entry in a cell that is not active carries 0.
+void linkPointList(Sim& sim, const PointList& list, const PointListKind& kind);
 void linkRecharge(Sim& sim, const Recharge& rch);
 void linkEvapotranspiration(Sim& sim, const Evapotranspiration& evt);
-void linkRivers(Sim& sim, const River& riv);
-void linkGhb(Sim& sim, const Ghb& ghb);
 
 }  // namespace aq

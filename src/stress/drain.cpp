@@ -4,6 +4,20 @@ namespace aq {
 
 namespace {
 
+// The drain takes water only while the head stands above its elevation.
+float drainFlow(const float* record, double head) {
+  float elevation = record[3], conductance = record[4];
+  if (head <= elevation) return 0.0f;
+  return static_cast<float>(conductance * elevation - conductance * head);
+}
+
+float drainLinkRate(const float* record, float head) {
+  float elevation = record[3], conductance = record[4];
+  return head > elevation ? (elevation - head) * conductance : 0.0f;
+}
+
+}  // namespace
+
 const PointListKind kDrains{
     .code = "DRN",
     .valueCount = 5,
@@ -22,16 +36,8 @@ const PointListKind kDrains{
     .budgetEntry = "(1X,'DRAIN',I4,'   LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1P,G15.6)",
     .budgetLabel = "          DRAINS",
     .outflowOnly = true,
+    .linkRate = drainLinkRate,
 };
-
-// The drain takes water only while the head stands above its elevation.
-float drainFlow(const float* record, double head) {
-  float elevation = record[3], conductance = record[4];
-  if (head <= elevation) return 0.0f;
-  return static_cast<float>(conductance * elevation - conductance * head);
-}
-
-}  // namespace
 
 void drainAllocate(Sim& sim, Drain& pkg) {
   pointListAllocate(sim, pkg.list, kDrains, sim.unitOf(kDRN));

@@ -10,6 +10,9 @@ struct Drain {
   PointList list;
 };
 
+// The kind table: record fields, listing texts and the link rate.
+extern const PointListKind kDrains;
+
 void drainAllocate(Sim& sim, Drain& pkg);
 void drainReadPrepare(Sim& sim, Drain& pkg);
 void drainFormulate(Sim& sim, Drain& pkg);

@@ -4,7 +4,16 @@ namespace aq {
 
 namespace {
 
-const PointListKind kBounds{
+float boundaryFlow(const float* record, double head) {
+  float boundaryHead = record[3], conductance = record[4];
+  return static_cast<float>(conductance * boundaryHead - conductance * head);
+}
+
+float boundaryLinkRate(const float* record, float head) { return (record[3] - head) * record[4]; }
+
+}  // namespace
+
+const PointListKind kGeneralHeads{
     .code = "GHB",
     .valueCount = 5,
     .fixedRecord = "(3I10,2F10.0)",
@@ -22,21 +31,15 @@ const PointListKind kBounds{
     .budgetEntry = "(1X,'BOUNDARY',I4,'   LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1P,G15.6)",
     .budgetLabel = " HEAD DEP BOUNDS",
     .outflowOnly = false,
+    .linkRate = boundaryLinkRate,
 };
 
-float boundaryFlow(const float* record, double head) {
-  float boundaryHead = record[3], conductance = record[4];
-  return static_cast<float>(conductance * boundaryHead - conductance * head);
-}
-
-}  // namespace
-
 void ghbAllocate(Sim& sim, Ghb& pkg) {
-  pointListAllocate(sim, pkg.list, kBounds, sim.unitOf(kGHB));
+  pointListAllocate(sim, pkg.list, kGeneralHeads, sim.unitOf(kGHB));
 }
 
 void ghbReadPrepare(Sim& sim, Ghb& pkg) {
-  pointListReadPeriod(sim, pkg.list, kBounds, sim.unitOf(kGHB));
+  pointListReadPeriod(sim, pkg.list, kGeneralHeads, sim.unitOf(kGHB));
 }
 
 void ghbFormulate(Sim& sim, Ghb& pkg) {
@@ -49,6 +52,6 @@ void ghbFormulate(Sim& sim, Ghb& pkg) {
   });
 }
 
-void ghbBudget(Sim& sim, Ghb& pkg) { pointListBudget(sim, pkg.list, kBounds, boundaryFlow); }
+void ghbBudget(Sim& sim, Ghb& pkg) { pointListBudget(sim, pkg.list, kGeneralHeads, boundaryFlow); }
 
 }  // namespace aq

@@ -10,6 +10,9 @@ struct Ghb {
   PointList list;
 };
 
+// The kind table: record fields, listing texts and the link rate.
+extern const PointListKind kGeneralHeads;
+
 void ghbAllocate(Sim& sim, Ghb& pkg);
 void ghbReadPrepare(Sim& sim, Ghb& pkg);
 void ghbFormulate(Sim& sim, Ghb& pkg);

@@ -4,7 +4,7 @@
 // slot that receives the entry's flow at every budget. The first record with its option
 // words, the per-period reading with reuse, the listing of the list, the walk over the active
 // entries and the budget with its four cell-by-cell modes live here once; a package adds only
-// its record fields, its texts and its flow rule.
+// its record fields, its texts and its flow rule, for the budget and for the link file.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -17,7 +17,11 @@ namespace aq {
 
 inline constexpr int kMaxAuxiliary = 5;
 
-// What tells one list package from another: record fields and listing texts.
+// Flow into the aquifer of one entry in an active cell as the link file gives it to the
+// transport model: from its record and the cell's head rounded to single precision.
+using LinkRate = float (*)(const float* record, float head);
+
+// What tells one list package from another: record fields, listing texts and the link rate.
 struct PointListKind {
   std::string_view code;         // "WEL": named in messages and in the pool line
   int valueCount;                // layer, row, column and the package values
@@ -27,6 +31,7 @@ struct PointListKind {
   std::string_view heading, rule, entry, budgetEntry;
   const char* budgetLabel;  // 16 characters
   bool outflowOnly;         // every flow counts as outflow (drains)
+  LinkRate linkRate;
 };
 
 struct PointList {

@@ -4,6 +4,20 @@ namespace aq {
 
 namespace {
 
+// Below the river bottom the leakage no longer depends on the head.
+float riverFlow(const float* record, double head) {
+  float stage = record[3], conductance = record[4], bottom = record[5];
+  if (head <= bottom) return (stage - bottom) * conductance;
+  return static_cast<float>(conductance * stage - conductance * head);
+}
+
+float riverLinkRate(const float* record, float head) {
+  float stage = record[3], conductance = record[4], bottom = record[5];
+  return head > bottom ? (stage - head) * conductance : (stage - bottom) * conductance;
+}
+
+}  // namespace
+
 const PointListKind kRivers{
     .code = "RIV",
     .valueCount = 6,
@@ -23,16 +37,8 @@ const PointListKind kRivers{
     .budgetEntry = "(1X,'REACH',I4,'   LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1P,G15.6)",
     .budgetLabel = "   RIVER LEAKAGE",
     .outflowOnly = false,
+    .linkRate = riverLinkRate,
 };
-
-// Below the river bottom the leakage no longer depends on the head.
-float riverFlow(const float* record, double head) {
-  float stage = record[3], conductance = record[4], bottom = record[5];
-  if (head <= bottom) return (stage - bottom) * conductance;
-  return static_cast<float>(conductance * stage - conductance * head);
-}
-
-}  // namespace
 
 void riverAllocate(Sim& sim, River& pkg) {
   pointListAllocate(sim, pkg.list, kRivers, sim.unitOf(kRIV));

@@ -10,6 +10,9 @@ struct River {
   PointList list;
 };
 
+// The kind table: record fields, listing texts and the link rate.
+extern const PointListKind kRivers;
+
 void riverAllocate(Sim& sim, River& pkg);
 void riverReadPrepare(Sim& sim, River& pkg);
 void riverFormulate(Sim& sim, River& pkg);

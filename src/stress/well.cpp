@@ -4,6 +4,12 @@ namespace aq {
 
 namespace {
 
+float wellFlow(const float* record, double) { return record[3]; }
+
+float wellLinkRate(const float* record, float) { return record[3]; }
+
+}  // namespace
+
 const PointListKind kWells{
     .code = "WEL",
     .valueCount = 4,
@@ -22,11 +28,8 @@ const PointListKind kWells{
     .budgetEntry = "(1X,'WELL',I4,'   LAYER',I3,'   ROW',I4,'   COL',I4,'   RATE',1P,G15.6)",
     .budgetLabel = "           WELLS",
     .outflowOnly = false,
+    .linkRate = wellLinkRate,
 };
-
-float wellFlow(const float* record, double) { return record[3]; }
-
-}  // namespace
 
 void wellAllocate(Sim& sim, Well& pkg) {
   pointListAllocate(sim, pkg.list, kWells, sim.unitOf(kWEL));

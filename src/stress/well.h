@@ -10,6 +10,9 @@ struct Well {
   PointList list;
 };
 
+// The kind table: record fields, listing texts and the link rate.
+extern const PointListKind kWells;
+
 void wellAllocate(Sim& sim, Well& pkg);
 void wellReadPrepare(Sim& sim, Well& pkg);
 void wellFormulate(Sim& sim, Well& pkg);

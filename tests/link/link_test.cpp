@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "io/framing.h"
+#include "stress/drain.h"
+#include "stress/ghb.h"
+#include "stress/river.h"
 #include "stress/stress_fixture.h"
+#include "stress/well.h"
 
 namespace aq {
 namespace {
@@ -208,10 +212,10 @@ TEST(LinkFile, ListGroupsTakeRatesFromTheirOwnRecords) {
   drainReadPrepare(sim, drn);
   riverReadPrepare(sim, riv);
   ghbReadPrepare(sim, ghb);
-  linkWells(sim, wel);
-  linkDrains(sim, drn);
-  linkRivers(sim, riv);
-  linkGhb(sim, ghb);
+  linkPointList(sim, wel.list, kWells);
+  linkPointList(sim, drn.list, kDrains);
+  linkPointList(sim, riv.list, kRivers);
+  linkPointList(sim, ghb.list, kGeneralHeads);
   LinkReader r = lm.read();
   using E = LinkReader::Entry;
   struct Group {
@@ -242,7 +246,7 @@ TEST(LinkFile, EmptyListWritesItsHeader) {
   wellAllocate(lm.m.sim, wel);
   lm.create();
   wellReadPrepare(lm.m.sim, wel);
-  linkWells(lm.m.sim, wel);
+  linkPointList(lm.m.sim, wel.list, kWells);
   LinkReader r = lm.read();
   EXPECT_EQ(r.listHeader().count, 0);
   EXPECT_TRUE(r.atEnd());
