@@ -42,6 +42,7 @@ bool packageAvailable(int slot) {
       kEVT,
       kSIP,
       kPCG,
+      kCHD,
   };
   for (int built : kBuilt) {
     if (built == slot) return true;

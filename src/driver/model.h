@@ -5,6 +5,7 @@
 #include "flow/bcf.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
+#include "stress/chd.h"
 #include "stress/drain.h"
 #include "stress/evapotranspiration.h"
 #include "stress/ghb.h"
@@ -24,6 +25,7 @@ struct Model {
   Ghb ghb;
   Recharge rch;
   Evapotranspiration evt;
+  Chd chd;
   Sip sip;
   Pcg pcg;
 };

@@ -37,6 +37,7 @@ void allocateAll(Model& m) {
   if (sim.active(kRCH)) rechargeAllocate(sim, m.rch);
   if (sim.active(kSIP)) sipAllocate(sim, m.sip);
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
+  if (sim.active(kCHD)) chdAllocate(sim, m.chd);
 }
 
 void createPool(Sim& sim) {
@@ -65,11 +66,13 @@ void readPreparePeriod(Model& m) {
   if (sim.active(kEVT)) evtReadPrepare(sim, m.evt);
   if (sim.active(kGHB)) ghbReadPrepare(sim, m.ghb);
   if (sim.active(kRCH)) rechargeReadPrepare(sim, m.rch);
+  if (sim.active(kCHD)) chdReadPrepare(sim, m.chd);
 }
 
 void advanceAll(Model& m) {
   Sim& sim = m.sim;
   basicAdvance(sim, m.bas);
+  if (sim.active(kCHD)) chdAdvance(sim, m.chd);
   if (sim.active(kBCF)) bcfAdvance(sim, m.bcf);
 }
 

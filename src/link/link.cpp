@@ -195,7 +195,7 @@ void linkPointList(Sim& sim, const PointList& list, const PointListKind& kind) {
   std::span<const double> head = sim.view(sim.arrays.headNew);
   for (int entry = 1; entry <= list.count; ++entry) {
     const float* record = entryRecord(records, list, entry);
-    std::size_t cell = entryCell(sim, record);
+    std::size_t cell = listCell(sim, record);
     float q = ibound[cell] > 0 ? kind.linkRate(record, static_cast<float>(head[cell])) : 0.0f;
     writeCellEntry(sim, static_cast<int>(record[0]), static_cast<int>(record[1]),
                    static_cast<int>(record[2]), q);

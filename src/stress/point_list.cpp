@@ -10,6 +10,7 @@
 #include "io/layout.h"
 #include "io/stop.h"
 #include "io/words.h"
+#include "stress/list_input.h"
 
 namespace aq {
 
@@ -28,16 +29,6 @@ std::array<OutItem, N> blankItems() {
 
 std::string firstRecordContext(const PointListKind& kind) {
   return formatMessage("(1X,A,' INPUT: ERROR IN THE FIRST RECORD')", kind.code);
-}
-
-std::string countContext(const Sim& sim, const PointListKind& kind) {
-  return formatMessage("(1X,A,' INPUT: ERROR IN THE COUNT RECORD OF STRESS PERIOD',I4)",
-                       kind.code, sim.periodIndex);
-}
-
-std::string entryContext(const Sim& sim, const PointListKind& kind, int entry, int count) {
-  return formatMessage("(1X,A,' INPUT: ERROR IN ENTRY',I6,' OF',I6,' IN STRESS PERIOD',I4)",
-                       kind.code, entry, count, sim.periodIndex);
 }
 
 constexpr std::size_t kRecordLength = 151;  // list records are read up to this column
@@ -103,29 +94,12 @@ void readOptions(Sim& sim, PointList& list, const PointListKind& kind, std::stri
   }
 }
 
-void checkInGrid(const Sim& sim, const PointListKind& kind, int entry, int layer, int row,
-                 int col) {
-  if (layer >= 1 && layer <= sim.numLayers && row >= 1 && row <= sim.numRows && col >= 1 &&
-      col <= sim.numCols) {
-    return;
-  }
-  throw Stop(formatMessage("(1X/1X,A,' ENTRY',I6,' OF STRESS PERIOD',I4,' LIES OUTSIDE THE GRID:',"
-                           "' LAYER',I6,', ROW',I6,', COLUMN',I6/"
-                           "1X,'THE GRID HAS',I6,' LAYERS,',I6,' ROWS AND',I6,' COLUMNS')",
-                           kind.code, entry, sim.periodIndex, layer, row, col, sim.numLayers,
-                           sim.numRows, sim.numCols),
-             kListing);
-}
-
 // Reads one list record: the cell, and into `record` the package values and the auxiliary
 // values; the cell is stored by the caller once it is known to lie in the grid.
 void readEntry(Sim& sim, const PointList& list, const PointListKind& kind, int unit,
                int entry, float* record, int& layer, int& row, int& col) {
   UnitFile& file = sim.units.at(unit);
-  std::string line = nextInputLine(file, [&] {
-    return formatMessage("(A,' ENTRY',I6,' OF STRESS PERIOD',I4)", kind.code, entry,
-                         sim.periodIndex);
-  });
+  std::string line = nextInputLine(file, [&] { return listEntryName(sim, kind.code, entry); });
   if (line.size() > kRecordLength) line.resize(kRecordLength);
   float* values = record + 3;
   const int valueCount = kind.valueCount - 3;
@@ -170,23 +144,6 @@ void printEntry(Sim& sim, const PointList& list, const PointListKind& kind, int 
   items[n++] = OutItem(entry);
   for (int a = 0; a < aux; ++a) items[n++] = OutItem(record[values + a]);
   writeItems(sim.list(), compileLayout(kind.entry), std::span<const OutItem>(items.data(), n));
-}
-
-int readCount(Sim& sim, const PointListKind& kind, int unit) {
-  UnitFile& file = sim.units.at(unit);
-  int count = 0;
-  auto context = [&] { return countContext(sim, kind); };
-  readInContext(context, [&] {
-    if (sim.freeFormat) {
-      readFreeRecord(file, count);
-    } else {
-      std::string line = nextInputLine(file, [&] {
-        return formatMessage("(A,' COUNT OF STRESS PERIOD',I4)", kind.code, sim.periodIndex);
-      });
-      readLayoutFromLine(line, file, "(I10)", count);
-    }
-  });
-  return count;
 }
 
 }  // namespace
@@ -235,7 +192,7 @@ void pointListAllocate(Sim& sim, PointList& list, const PointListKind& kind, int
 
 void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, int inputUnit) {
   UnitFile& out = sim.list();
-  int count = readCount(sim, kind, inputUnit);
+  int count = readListCount(sim, kind.code, inputUnit, sim.freeFormat != 0);
   if (count < 0) {
     writeLayout(out, kind.reuse);
     return;
@@ -251,10 +208,10 @@ void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, i
   for (int entry = 1; entry <= count; ++entry) {
     float* record = entryRecord(records, list, entry);
     int layer = 0, row = 0, col = 0;
-    auto context = [&] { return entryContext(sim, kind, entry, count); };
+    auto context = [&] { return listEntryContext(sim, kind.code, entry, count); };
     readInContext(context,
                   [&] { readEntry(sim, list, kind, inputUnit, entry, record, layer, row, col); });
-    checkInGrid(sim, kind, entry, layer, row, col);
+    checkCellInGrid(sim, listEntryName(sim, kind.code, entry), layer, row, col);
     record[0] = static_cast<float>(layer);
     record[1] = static_cast<float>(row);
     record[2] = static_cast<float>(col);
@@ -282,7 +239,7 @@ void pointListBudget(Sim& sim, PointList& list, const PointListKind& kind, Entry
   bool headingPrinted = false;
   for (int entry = 1; entry <= list.count; ++entry) {
     float* record = entryRecord(records, list, entry);
-    std::size_t cell = entryCell(sim, record);
+    std::size_t cell = listCell(sim, record);
     int layer = static_cast<int>(record[0]), row = static_cast<int>(record[1]),
         col = static_cast<int>(record[2]);
     float q = 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/sim.h"
+#include "stress/list_input.h"
 
 namespace aq {
 
@@ -67,12 +68,6 @@ inline const float* entryRecord(std::span<const float> records, const PointList&
   return records.data() + static_cast<std::size_t>(entry - 1) * list.recordWidth;
 }
 
-// Layer, row and column are stored as whole numbers in the first three values.
-inline std::size_t entryCell(const Sim& sim, const float* record) {
-  return sim.cellIndex(static_cast<int>(record[2]), static_cast<int>(record[1]),
-                       static_cast<int>(record[0]));
-}
-
 // Calls visit(record, cell) for every current entry whose cell is variable-head, in list order.
 template <class Visit>
 void forEachActiveEntry(const Sim& sim, const PointList& list, Visit&& visit) {
@@ -80,7 +75,7 @@ void forEachActiveEntry(const Sim& sim, const PointList& list, Visit&& visit) {
   std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
   for (int entry = 1; entry <= list.count; ++entry) {
     const float* record = entryRecord(records, list, entry);
-    std::size_t cell = entryCell(sim, record);
+    std::size_t cell = listCell(sim, record);
     if (ibound[cell] > 0) visit(record, cell);
   }
 }

@@ -1,0 +1,30 @@
+#pragma once
+// What every list of cells reads alike: the count record of a stress period, the context
+// line that an input error gains, and the check that a listed cell lies in the grid.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/sim.h"
+
+namespace aq {
+
+// The period's count: fixed form (I10), or the first value of a free-form record.
+int readListCount(Sim& sim, std::string_view code, int inputUnit, bool freeForm);
+
+// "WEL ENTRY     2 OF STRESS PERIOD   1": the record an entry of the period's list is read from.
+std::string listEntryName(const Sim& sim, std::string_view code, int entry);
+
+// The context line of an input error inside the period's list.
+std::string listEntryContext(const Sim& sim, std::string_view code, int entry, int count);
+
+// Stops the run, naming the record, the cell and the grid, when the cell is not in the grid.
+void checkCellInGrid(const Sim& sim, std::string_view record, int layer, int row, int col);
+
+// The cell of a list entry whose first three values hold layer, row and column as reals.
+inline std::size_t listCell(const Sim& sim, const float* values) {
+  return sim.cellIndex(static_cast<int>(values[2]), static_cast<int>(values[1]),
+                       static_cast<int>(values[0]));
+}
+
+}  // namespace aq

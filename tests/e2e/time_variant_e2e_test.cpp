@@ -1,0 +1,146 @@
+// Whole runs of one-row, one-layer models whose boundaries change in time: specified heads
+// that run to their ending values, flow series whose volumes are booked step by step, and a
+// reservoir that floods its columns as its stage rises.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/input_fields.h"
+#include "e2e/program_run.h"
+#include "e2e/run_output.h"
+
+namespace aq {
+namespace {
+
+using aq::testing::budgetAmountAt;
+using aq::testing::budgetTables;
+using aq::testing::discrepancies;
+using aq::testing::f10;
+using aq::testing::freeValues;
+using aq::testing::g10;
+using aq::testing::i10;
+using aq::testing::ProgramRun;
+using aq::testing::savedHeadRecords;
+
+// One layer, one row of cells 10 by 10, confined, transmissivity 10 (conductance 10 between
+// neighbours); steady state unless a storage coefficient is given. Heads are saved and the
+// budget printed at every step.
+struct RowRun {
+  std::vector<int> ibound;
+  std::vector<double> start;
+  double storage = 0;  // > 0: transient with this storage coefficient
+  struct Period {
+    double length;
+    int steps;
+    double multiplier;
+  };
+  std::vector<Period> periods = {{1.0, 1, 1.0}};
+  std::vector<std::pair<std::string, std::string>> packages;  // code, input text
+  std::vector<std::pair<int, std::string>> dataFiles;        // unit, text
+
+  std::size_t cols() const { return ibound.size(); }
+
+  void write(ProgramRun& run) const {
+    std::string nam = "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nSIP 19 run.sip\nOC 22 run.oc\n"
+                      "DATA(BINARY) 30 heads.bin\n";
+    int unit = 40;
+    for (const auto& [code, text] : packages) {
+      nam += code + " " + std::to_string(unit++) + " run." + code + "\n";
+      run.write("run." + code, text);
+    }
+    for (const auto& [dataUnit, text] : dataFiles) {
+      const std::string file = "data" + std::to_string(dataUnit) + ".txt";
+      nam += "DATA " + std::to_string(dataUnit) + " " + file + "\n";
+      run.write(file, text);
+    }
+    run.write("run.nam", nam);
+    std::string codes;
+    for (int b : ibound) codes += " " + std::to_string(b);
+    std::string bas = "Time-variant boundary test\none row\n" + i10(1) + i10(1) +
+                      i10(static_cast<int>(cols())) + i10(static_cast<int>(periods.size())) +
+                      i10(4) + "\n\n" + i10(0) + i10(0) + "\nINTERNAL 1 (FREE) -1\n" +
+                      codes + "\n" + g10(-999.0) + "\nINTERNAL 1.0 (FREE) -1\n" +
+                      freeValues(start);
+    for (const Period& p : periods) bas += g10(p.length) + i10(p.steps) + g10(p.multiplier) + "\n";
+    run.write("run.bas", bas);
+    std::string bcf = i10(storage > 0 ? 0 : 1) + i10(0) + f10(-999.0) + i10(0) + f10(1.0) +
+                      i10(1) + i10(0) + "\n 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
+    if (storage > 0) bcf += "CONSTANT " + std::to_string(storage) + "\n";
+    run.write("run.bcf", bcf + "CONSTANT 10.0\n");
+    run.write("run.sip", i10(500) + i10(5) + "\n" + f10(1.0) + "   1.0E-07" + i10(1) +
+                             f10(0.0) + i10(10) + "\n");
+    std::string oc = "HEAD SAVE UNIT 30\n";
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      for (int s = 1; s <= periods[p].steps; ++s) {
+        oc += "PERIOD " + std::to_string(p + 1) + " STEP " + std::to_string(s) +
+              "\n  SAVE HEAD\n  PRINT BUDGET\n";
+      }
+    }
+    run.write("run.oc", oc);
+  }
+};
+
+struct RunResult {
+  int status;
+  std::string listing;
+  std::vector<std::vector<float>> heads;  // every step's
+};
+
+RunResult runModel(const std::string& name, const RowRun& model) {
+  ProgramRun run("time_variant_" + name);
+  model.write(run);
+  RunResult r;
+  r.status = run.run("run.nam");
+  r.listing = run.read("run.lst");
+  if (r.status == 0) r.heads = savedHeadRecords((run.dir / "heads.bin").string(), model.cols());
+  return r;
+}
+
+void expectBudgetsClose(const std::string& listing, double tolerance) {
+  const std::vector<double> d = discrepancies(listing);
+  ASSERT_FALSE(d.empty()) << "no budget printed";
+  for (double v : d) EXPECT_LE(std::fabs(v), tolerance);
+}
+
+// Eleven cells; column 1 runs from 10 to 20 in the first period and then from 20 to 35 in the
+// second, column 11 holds 0. At steady state the interior lies on the straight line between
+// them, and at the last step of each period the end columns stand at their ending heads,
+// whether the steps are equal or grow.
+TEST(TimeVariantRuns, SpecifiedHeadsEndAtTheirEndingValuesOnALinearProfile) {
+  for (double multiplier : {1.0, 1.5}) {
+    SCOPED_TRACE(multiplier);
+    RowRun model;
+    model.ibound.assign(11, 1);
+    model.start.assign(11, 0.0);
+    model.periods = {{10.0, 4, multiplier}, {30.0, 5, multiplier}};
+    auto cell = [](int col, double start, double end) {
+      return i10(1) + i10(1) + i10(col) + f10(start) + f10(end) + "\n";
+    };
+    model.packages = {{"CHD", i10(2) + "\n" + i10(2) + "\n" + cell(1, 10, 20) + cell(11, 0, 0) +
+                                  i10(2) + "\n" + cell(11, 0, 0) + cell(1, 20, 35)}};
+    RunResult r = runModel("chd_" + std::to_string(static_cast<int>(multiplier * 10)), model);
+    ASSERT_EQ(r.status, 0) << r.listing;
+    ASSERT_EQ(r.heads.size(), 9u);
+    const std::pair<std::size_t, double> periodEnds[] = {{3, 20.0}, {8, 35.0}};
+    for (const auto& [step, left] : periodEnds) {
+      SCOPED_TRACE(step);
+      for (std::size_t j = 0; j < 11; ++j) {
+        EXPECT_NEAR(r.heads[step][j], left * (10.0 - j) / 10.0, 2e-5 * left) << "column " << j + 1;
+      }
+    }
+    // Within the first period the left head follows the elapsed fraction of the period.
+    double elapsed = 0;
+    double delt = multiplier == 1.0 ? 2.5 : 10.0 * (1 - multiplier) / (1 - std::pow(multiplier, 4));
+    for (int step = 0; step < 4; ++step) {
+      elapsed += delt;
+      delt *= multiplier;
+      EXPECT_NEAR(r.heads[step][0], 10.0 + 10.0 * elapsed / 10.0, 2e-5) << "step " << step + 1;
+    }
+    expectBudgetsClose(r.listing, 0.01);
+  }
+}
+
+}  // namespace
+}  // namespace aq
