@@ -1,9 +1,11 @@
 #include "io/framing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "io/stop.h"
 
@@ -83,31 +85,28 @@ std::size_t targetBytes(std::span<const BinaryTarget> targets) {
   ioError(file, "END OF FILE INSIDE THE RECORD" + atByte(start));
 }
 
-bool readFramed(UnitFile& file, std::span<const BinaryTarget> targets, bool endAllowed) {
-  long start = file.position();
+// The length header of a framed record; false at the end of the file when that is allowed.
+bool readFramedHeader(UnitFile& file, long start, bool endAllowed, std::size_t& length,
+                      std::size_t& headerBytes) {
   int first = file.readByte();
   if (first == EOF) {
     if (endAllowed) return false;
     ioError(file, "END OF FILE" + atByte(start) + " WHERE A RECORD WAS EXPECTED");
   }
-  std::size_t headerBytes = static_cast<std::size_t>(first & 3) + 1;
+  headerBytes = static_cast<std::size_t>(first & 3) + 1;
   std::uint32_t encoded = static_cast<std::uint32_t>(first);
   for (std::size_t i = 1; i < headerBytes; ++i) {
     int c = file.readByte();
     if (c == EOF) endInsideRecord(file, start);
     encoded |= static_cast<std::uint32_t>(c) << (8 * i);
   }
-  std::size_t length = encoded >> 2;
-  std::size_t asked = targetBytes(targets);
-  if (asked > length) recordTooShort(file, start, length, asked);
+  length = encoded >> 2;
+  return true;
+}
 
-  for (const BinaryTarget& t : targets) {
-    if (file.readBytes(t.data, t.size) != t.size) endInsideRecord(file, start);
-  }
-  if (asked < length) file.seek(start + static_cast<long>(headerBytes + length));
-
-  // The trailer repeats the distance back to the record's start; a mismatch means the file
-  // was cut or overwritten.
+// The trailer repeats the distance back to the record's start; a mismatch means the file
+// was cut or overwritten.
+void checkFramedTrailer(UnitFile& file, long start, std::size_t length, std::size_t headerBytes) {
   std::size_t back = length + headerBytes;
   std::size_t trailerBytes = minimalLengthBytes(back);
   std::uint32_t trailer = 0;
@@ -119,6 +118,38 @@ bool readFramed(UnitFile& file, std::span<const BinaryTarget> targets, bool endA
   if (trailer != encodeLength(back, trailerBytes)) {
     ioError(file, "DAMAGED RECORD" + atByte(start) + ": ITS TRAILER DOES NOT MATCH ITS LENGTH");
   }
+}
+
+bool readFramed(UnitFile& file, std::span<const BinaryTarget> targets, bool endAllowed) {
+  long start = file.position();
+  std::size_t length = 0, headerBytes = 0;
+  if (!readFramedHeader(file, start, endAllowed, length, headerBytes)) return false;
+  std::size_t asked = targetBytes(targets);
+  if (asked > length) recordTooShort(file, start, length, asked);
+
+  for (const BinaryTarget& t : targets) {
+    if (file.readBytes(t.data, t.size) != t.size) endInsideRecord(file, start);
+  }
+  if (asked < length) file.seek(start + static_cast<long>(headerBytes + length));
+  checkFramedTrailer(file, start, length, headerBytes);
+  return true;
+}
+
+// A whole framed record of any length. The data grows as it arrives, so a damaged header
+// that claims a huge length meets the end of the file instead of reserving that much memory.
+bool readWholeFramed(UnitFile& file, std::vector<unsigned char>& data) {
+  long start = file.position();
+  std::size_t length = 0, headerBytes = 0;
+  if (!readFramedHeader(file, start, true, length, headerBytes)) return false;
+  data.clear();
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  while (data.size() < length) {
+    const std::size_t at = data.size();
+    const std::size_t n = std::min(kChunk, length - at);
+    data.resize(at + n);
+    if (file.readBytes(data.data() + at, n) != n) endInsideRecord(file, start);
+  }
+  checkFramedTrailer(file, start, length, headerBytes);
   return true;
 }
 
@@ -154,6 +185,18 @@ bool readEscapedRecord(UnitFile& file, std::span<const BinaryTarget> targets, bo
     }
   }
   while (readEscaped(file, start) != kEscapedEnd) {
+  }
+  return true;
+}
+
+bool readWholeEscaped(UnitFile& file, std::vector<unsigned char>& data) {
+  long start = file.position();
+  int c = file.readByte();
+  if (c == EOF) return false;
+  file.seek(start);
+  data.clear();
+  while ((c = readEscaped(file, start)) != kEscapedEnd) {
+    data.push_back(static_cast<unsigned char>(c & 0xFF));
   }
   return true;
 }
@@ -241,6 +284,12 @@ void readRecord(UnitFile& file, std::span<const BinaryTarget> targets) {
 
 bool readRecordIfAny(UnitFile& file, std::span<const BinaryTarget> targets) {
   return readAnyRecord(file, targets, true);
+}
+
+bool readWholeRecord(UnitFile& file, std::vector<unsigned char>& data) {
+  learnForm(file);
+  if (file.binaryForm == kEscapedMark) return readWholeEscaped(file, data);
+  return readWholeFramed(file, data);
 }
 
 }  // namespace aq

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "io/units.h"
 
@@ -54,6 +55,11 @@ void readRecord(UnitFile& file, std::span<const BinaryTarget> targets);
 // As readRecord, but returns false, reading nothing, when the file ends where the next record
 // would begin.
 bool readRecordIfAny(UnitFile& file, std::span<const BinaryTarget> targets);
+
+// Reads the next record whole, whatever its length, into `data`; returns false, reading
+// nothing, when the file ends where the next record would begin. Damage stops the run as
+// readRecord does.
+bool readWholeRecord(UnitFile& file, std::vector<unsigned char>& data);
 
 [[noreturn]] void arrayTooShort(const UnitFile& file, std::size_t have, std::size_t count);
 
