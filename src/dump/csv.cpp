@@ -147,7 +147,8 @@ void appendSummaryLine(const Group& g, std::string& out) {
   out += ',';
   if (count > 0) appendNumber(out, high);
   out += ',';
-  appendNumber(out, sum);
+  // Summed in double precision, written in the precision of the values themselves.
+  appendNumber(out, static_cast<float>(sum));
   out += '\n';
 }
 

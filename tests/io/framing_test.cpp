@@ -167,6 +167,17 @@ TEST(RecordReading, ReadsBackEveryRecordInBothForms) {
   });
 }
 
+TEST(RecordReading, WholeRecordsOfAnyLengthInBothForms) {
+  inBothForms([](UnitFile& f) {
+    std::vector<unsigned char> data{1, 2, 3};
+    for (const Bytes& record : sampleRecords()) {
+      ASSERT_TRUE(readWholeRecord(f, data));
+      EXPECT_EQ(Bytes(data.begin(), data.end()), record);
+    }
+    EXPECT_FALSE(readWholeRecord(f, data));
+  });
+}
+
 TEST(RecordReading, ReadIntoSeveralTargetsSplitsTheData) {
   inBothForms([](UnitFile& f) {
     std::uint8_t head[3];
