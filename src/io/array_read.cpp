@@ -8,6 +8,7 @@
 #include "io/framing.h"
 #include "io/freeform.h"
 #include "io/layout.h"
+#include "io/save.h"
 #include "io/stop.h"
 
 namespace aq {
@@ -88,11 +89,14 @@ void readFormattedRows(const ArrayInput& in, const ArrayControl& c, UnitFile& fi
   }
 }
 
-// A header record, whose contents are not used, then one record of all the values.
+// A header record laid out as a saved layer's (44 bytes), whose contents are not used, then
+// one record of all the values. A shorter first record is not a saved layer's header.
 template <class T>
 void readBinaryValues(UnitFile& file, std::span<T> values, std::string_view title, int layer) {
   try {
-    readRecord(file, {});
+    unsigned char header[kSaveHeaderBytes];
+    const BinaryTarget headerTarget{header, sizeof header};
+    readRecord(file, std::span<const BinaryTarget>(&headerTarget, 1));
     const BinaryTarget target{values.data(), values.size() * sizeof(T)};
     readRecord(file, std::span<const BinaryTarget>(&target, 1));
   } catch (const Stop& s) {

@@ -8,6 +8,9 @@
 
 namespace aq {
 
+// The length of a saved layer's first record, the header.
+inline constexpr std::size_t kSaveHeaderBytes = 44;
+
 // Writes two binary records: stepIndex, periodIndex, periodTime, totalTime, the 16-character
 // label, numCols, numRows and layer (44 bytes); then the numCols x numRows values, row by
 // row, column fastest. A cross-section model passes its section's dimensions and layer -1.

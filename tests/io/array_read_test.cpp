@@ -92,7 +92,8 @@ void saveIntLayer(const std::string& name, const std::vector<std::int32_t>& valu
   UnitTable t;
   std::remove(name.c_str());
   UnitFile& f = t.open(40, name, FileForm::Unformatted);
-  const std::int32_t header[3] = {1, 1, 7};
+  // A saved layer's header: any values at all, but all 44 bytes of it.
+  const std::int32_t header[11] = {1, 1, 7};
   const BinaryPart headerPart{header, sizeof header};
   writeRecord(f, std::span<const BinaryPart>(&headerPart, 1), true);
   writeArrayRecord(f, std::span<const std::int32_t>(values), values.size());
@@ -355,6 +356,16 @@ struct ErrorCase {
 TEST_F(ArrayReading, BadInputStopsTheRunNamingTheArray) {
   saveLayer(path("short.bin"), {1, 2, 3}, 3, 1);
   writeText("bytes.bin", "plain text, not records\n");
+  {
+    // A 20-byte first record, then a record that would fill the 2 x 2 array.
+    UnitTable t;
+    UnitFile& f = t.open(40, path("header.bin"), FileForm::Unformatted);
+    const std::int32_t shortHeader[5] = {1, 1, 2, 2, 1};
+    const BinaryPart part{shortHeader, sizeof shortHeader};
+    writeRecord(f, std::span<const BinaryPart>(&part, 1), true);
+    const std::vector<float> four{1, 2, 3, 4};
+    writeArrayRecord(f, std::span<const float>(four), four.size());
+  }
   const std::vector<ErrorCase> cases = {
       {"fixed form that does not fit",
        false,
@@ -443,6 +454,11 @@ TEST_F(ArrayReading, BadInputStopsTheRunNamingTheArray) {
        1,
        "OPEN/CLOSE @short.bin 1.0 (BINARY) 0\n",
        {"INITIAL HEAD FOR LAYER   1", "BINARY", "UNIT 99", "12 BYTES", "16"}},
+      {"binary header record shorter than a saved layer's",
+       false,
+       1,
+       "OPEN/CLOSE @header.bin 1.0 (BINARY) 0\n",
+       {"INITIAL HEAD FOR LAYER   1", "BINARY", "UNIT 99", "HOLDS 20 BYTES, BUT 44"}},
       {"binary file that holds no records",
        true,
        1,
