@@ -25,6 +25,9 @@ struct OutputControl {
   // Word-form position: period and step of the next block.
   int ocPeriod = 0;
   int ocStep = 0;
+  // Numeric form: the layer-flag code of the last record of flags, kept for a record that
+  // leaves it null; before any record it reuses the flags (all off).
+  int layerFlagCode = -1;
   int unit = 0;  // the output-control file (0: default output)
   OcForm form = OcForm::Default;
 };

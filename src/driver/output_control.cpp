@@ -303,10 +303,13 @@ void writeLayerFlagHeading(Sim& sim, std::string_view title, std::string_view le
               title, lead);
 }
 
+// A free-form record is read over the flags it sets: its null values and a slash leave
+// those flags as they were.
 void numericFormStep(Sim& sim) {
-  std::array<std::int32_t, 4> rec{};
+  std::array<std::int32_t, 4> rec{sim.oc.layerFlagCode, sim.headOutputFlag, sim.budgetPrintFlag,
+                                  sim.ICBCFL};
   readFourIntegers(sim, rec, "OUTPUT CONTROL FLAGS");
-  const int layerFlagCode = rec[0];
+  const int layerFlagCode = sim.oc.layerFlagCode = rec[0];
   sim.headOutputFlag = rec[1];
   sim.budgetPrintFlag = rec[2];
   sim.ICBCFL = rec[3];
@@ -326,8 +329,14 @@ void numericFormStep(Sim& sim) {
   auto setLayer = [&](int k, const std::array<std::int32_t, 4>& f) {
     for (int i = 0; i < 4; ++i) ioflg[static_cast<std::size_t>(i) * n + (k - 1)] = f[i];
   };
-  std::array<std::int32_t, 4> f{};
+  auto layerFlags = [&](int k) {
+    std::array<std::int32_t, 4> f;
+    for (int i = 0; i < 4; ++i) f[i] = ioflg[static_cast<std::size_t>(i) * n + (k - 1)];
+    return f;
+  };
+  std::array<std::int32_t, 4> f;
   if (layerFlagCode == 0 || sim.crossSection) {
+    f = layerFlags(1);
     readFourIntegers(sim, f, "OUTPUT FLAGS (IOFLG)");
     if (layerFlagCode == 0) {
       for (int k = 1; k <= n; ++k) setLayer(k, f);
@@ -344,6 +353,7 @@ void numericFormStep(Sim& sim) {
     return;
   }
   for (int k = 1; k <= n; ++k) {
+    f = layerFlags(k);
     readFourIntegers(sim, f, "OUTPUT FLAGS (IOFLG)", k);
     setLayer(k, f);
   }

@@ -315,6 +315,37 @@ TEST_F(OutputControlTest, NumericFormReadsFlagsEveryStep) {
       << stop->message;
 }
 
+// In free form a null value or a slash leaves its flag as the last record set it: a requested
+// save is kept, not switched off.
+TEST_F(OutputControlTest, NumericFreeFormNullsAndSlashKeepTheFlags) {
+  BasicRun r;
+  r.files(basicOf(2, 1),
+          "0 0 30 0\n"
+          "1 1 0 1\n1 0 1 0\n0 1 0 1\n"  // step 1: flags of each layer
+          "/\n2* 0 /\n/\n"                 // step 2: all kept, layer 1 loses its head save
+          "0 3*\n1* 1 /\n");               // step 3: one record for all layers, from layer 1
+  r.prepare();
+  r.newListing();
+  struct Expected {
+    StepFlags flags;
+    std::vector<std::vector<int>> ioflg;
+  };
+  const Expected steps[] = {
+      {{1, 0, 1}, {{1, 0, 1, 0}, {0, 1, 0, 1}}},
+      {{1, 0, 1}, {{1, 0, 0, 0}, {0, 1, 0, 1}}},
+      {{1, 0, 1}, {{1, 1, 0, 0}, {1, 1, 0, 0}}},
+  };
+  for (int s = 1; s <= 3; ++s) {
+    SCOPED_TRACE("step " + std::to_string(s));
+    const Expected& e = steps[s - 1];
+    const StepFlags f = step(r, 1, s, 5);
+    EXPECT_EQ(f.head, e.flags.head);
+    EXPECT_EQ(f.budget, e.flags.budget);
+    EXPECT_EQ(f.cbc, e.flags.cbc);
+    EXPECT_EQ(flagsOf(r), e.ioflg);
+  }
+}
+
 TEST_F(OutputControlTest, NumericCrossSectionReadsOneRecord) {
   BasicRun r;
   r.files("T1\nT2\n2 1 3 1 4\nFREE XSECTION\n0 1\nCONSTANT 1\n0.0\nCONSTANT 1.0\n",
