@@ -38,6 +38,20 @@ void writeFormatAndUnitLines(Sim& sim) {
               sim.oc.headSaveUnit, sim.oc.drawdownSaveUnit);
 }
 
+// A save in binary records on a file opened for text, or in text on a file opened for binary
+// records, would give a file that no reader can use.
+void checkSaveForm(Sim& sim, std::string_view what, int unit, const std::string& format) {
+  const UnitFile* file = unit > 0 ? sim.units.find(unit) : nullptr;
+  if (!file) return;
+  const bool binary = format.find_first_not_of(' ') == std::string::npos;
+  if (binary == (file->form == FileForm::Unformatted)) return;
+  auto formOf = [](bool b) { return b ? "BINARY" : "FORMATTED"; };
+  throw Stop(formatMessage("(1X,A,' ARE SAVED IN ',A,' FORM ON UNIT',I4,', BUT FILE ',A,"
+                           "' IS OPENED FOR ',A,' RECORDS IN THE NAME FILE')",
+                           what, formOf(binary), unit, file->name, formOf(!binary)),
+             sim.listUnit);
+}
+
 // ---- Word form ------------------------------------------------------------------------------
 
 // The next word folded to upper case.
@@ -428,14 +442,16 @@ void outputControlInitialise(Sim& sim) {
     WordLine w;
     w.text = std::move(line);
     readWordHeader(sim, std::move(w));
-    return;
+  } else {
+    oc.form = OcForm::Numeric;
+    writeLayout(list, "(1X/1X,'OUTPUT CONTROL IS SPECIFIED EVERY TIME STEP')");
+    numericFormFirstRecord(sim, line);
+    writeFormatAndUnitLines(sim);
+    oc.ocPeriod = -1;
+    oc.ocStep = -1;
   }
-  oc.form = OcForm::Numeric;
-  writeLayout(list, "(1X/1X,'OUTPUT CONTROL IS SPECIFIED EVERY TIME STEP')");
-  numericFormFirstRecord(sim, line);
-  writeFormatAndUnitLines(sim);
-  oc.ocPeriod = -1;
-  oc.ocStep = -1;
+  checkSaveForm(sim, "HEADS", oc.headSaveUnit, oc.headSaveFormat);
+  checkSaveForm(sim, "DRAWDOWNS", oc.drawdownSaveUnit, oc.drawdownSaveFormat);
 }
 
 void outputControlStep(Sim& sim) {

@@ -365,6 +365,53 @@ TEST_F(OutputControlTest, NumericCrossSectionReadsOneRecord) {
             "            0         1       1       0\n");
 }
 
+// A save must be in the form its file was opened for, or no reader could use the file; the
+// form is checked when output control names the unit, before any step is saved.
+TEST_F(OutputControlTest, SaveFormMustMatchTheFormOfTheFile) {
+  struct Case {
+    const char* what;
+    std::string oc;
+    std::string message;  // empty: accepted
+  };
+  const std::string files = "DATA 30 h.txt\nDATA(BINARY) 31 h.bin\n";
+  const Case cases[] = {
+      {"numeric form, binary heads on a text file", "0 0 30 0\n",
+       " HEADS ARE SAVED IN BINARY FORM ON UNIT  30, BUT FILE h.txt IS OPENED FOR FORMATTED "
+       "RECORDS IN THE NAME FILE"},
+      {"numeric form, binary drawdowns on a text file", "0 0 31 30\n",
+       " DRAWDOWNS ARE SAVED IN BINARY FORM ON UNIT  30, BUT FILE h.txt IS OPENED FOR FORMATTED "
+       "RECORDS IN THE NAME FILE"},
+      {"word form, formatted heads on a binary file",
+       "HEAD SAVE UNIT 31\nHEAD SAVE FORMAT (10G12.4)\nPERIOD 1 STEP 1\n",
+       " HEADS ARE SAVED IN FORMATTED FORM ON UNIT  31, BUT FILE h.bin IS OPENED FOR BINARY "
+       "RECORDS IN THE NAME FILE"},
+      {"word form, format before the unit, no block",
+       "DRAWDOWN SAVE FORMAT (5F8.2)\nDRAWDOWN SAVE UNIT 31\n",
+       " DRAWDOWNS ARE SAVED IN FORMATTED FORM ON UNIT  31, BUT FILE h.bin IS OPENED FOR BINARY "
+       "RECORDS IN THE NAME FILE"},
+      {"word form, binary heads on the listing", "HEAD SAVE UNIT 6\nPERIOD 1 STEP 1\n",
+       " HEADS ARE SAVED IN BINARY FORM ON UNIT   6, BUT FILE m.lst IS OPENED FOR FORMATTED "
+       "RECORDS IN THE NAME FILE"},
+      {"forms that match",
+       "HEAD SAVE UNIT 31\nDRAWDOWN SAVE UNIT 30\nDRAWDOWN SAVE FORMAT (5F8.2)\nPERIOD 1 STEP 1\n",
+       ""},
+      {"formatted heads on the listing", "HEAD SAVE UNIT 6\nHEAD SAVE FORMAT (5F8.2)\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BasicRun r;
+    r.files(basicOf(2, 1), c.oc, files);
+    auto stop = stopOf([&] { r.prepare(); });
+    if (c.message.empty()) {
+      EXPECT_FALSE(stop.has_value()) << stop->message;
+      continue;
+    }
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->message, c.message);
+    EXPECT_EQ(stop->unit, r.sim.listUnit);
+  }
+}
+
 TEST_F(OutputControlTest, LinesThatFitNoTableStopTheRun) {
   struct Case {
     const char* what;
