@@ -202,41 +202,49 @@ void linkPointList(Sim& sim, const PointList& list, const PointListKind& kind) {
   }
 }
 
-// The recharge of a column reaches the transport model only where its cell is active; the
-// zeroing stays in the recharge package's own array until it reads new values.
+// The first cell of a column that is not inactive, searching down from layer 1: its layer, negative
+// for a constant head; 0 when the whole column is inactive.
+int firstLiveCell(std::span<const std::int32_t> ibound, std::size_t column, std::size_t nrc,
+                  int numLayers) {
+  for (int k = 1; k <= numLayers; ++k) {
+    const std::int32_t b = ibound[column + (k - 1) * nrc];
+    if (b != 0) return b < 0 ? -k : k;
+  }
+  return 0;
+}
+
+// The recharge of a column reaches the transport model only where its cell is active. The
+// rates are gathered in BUFF: the recharge package's own values stay as they are, so a column
+// that dries and wets again gets its recharge back, with a link file as without one.
 void linkRecharge(Sim& sim, const Recharge& rch) {
-  std::span<float> recharge = sim.view(rch.RECH);
+  std::span<const float> recharge = sim.view(rch.RECH);
   std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
   const std::size_t nrc = columnCount(sim);
-  const bool layered = sim.numLayers > 1;
+  const int nl = sim.numLayers;
   writeArrayHeader(sim, "RCH");
+  std::span<float> rates = sim.view(sim.arrays.BUFF).first(nrc);
   if (rch.option == 3) {
-    std::span<std::int32_t> indicator = buffAsIndicators(sim);
-    for (std::size_t c = 0; c < nrc; ++c) {
-      indicator[c] = 0;
-      for (int k = 1; k <= sim.numLayers; ++k) {
-        std::int32_t b = ibound[c + (k - 1) * nrc];
-        if (b < 0) {
-          recharge[c] = 0.0f;
-          break;
-        }
-        if (b > 0) {
-          indicator[c] = k;
-          break;
-        }
+    if (nl > 1) {
+      std::span<std::int32_t> indicator = buffAsIndicators(sim);
+      for (std::size_t c = 0; c < nrc; ++c) {
+        indicator[c] = std::max(firstLiveCell(ibound, c, nrc, nl), 0);
       }
+      writeArray<std::int32_t>(sim, indicator, nrc);
     }
-    if (layered) writeArray<std::int32_t>(sim, indicator, nrc);
+    // A column under a constant head gets none; an inactive column keeps its value.
+    for (std::size_t c = 0; c < nrc; ++c) {
+      rates[c] = firstLiveCell(ibound, c, nrc, nl) < 0 ? 0.0f : recharge[c];
+    }
   } else {
     std::span<const std::int32_t> layerOf;
     if (rch.option == 2) layerOf = sim.view(rch.IRCH);
     writeGivenIndicators(sim, layerOf);
     for (std::size_t c = 0; c < nrc; ++c) {
-      int k = rch.option == 2 ? layerOf[c] : 1;
-      if (ibound[c + (k - 1) * nrc] <= 0) recharge[c] = 0.0f;
+      const int k = rch.option == 2 ? layerOf[c] : 1;
+      rates[c] = ibound[c + (k - 1) * nrc] > 0 ? recharge[c] : 0.0f;
     }
   }
-  writeArray<float>(sim, recharge, nrc);
+  writeArray<float>(sim, std::span<const float>(rates), nrc);
 }
 
 void linkEvapotranspiration(Sim& sim, const Evapotranspiration& evt) {

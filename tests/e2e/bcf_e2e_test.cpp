@@ -289,16 +289,18 @@ TEST(BcfRuns, TransientDrawdownConservesVolume) {
   EXPECT_EQ(r.budget.size(), 5u * 8);
 }
 
-TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
-  // A water-table layer (bottom 10) over a confined layer, one row of five columns, the last
-  // column held at 20. A well in the confined layer under column 1 pumps in the first period
-  // and injects in the second. The water-table cells above the drawdown dry; with a negative
-  // WETDRY only the cell below can wet them, once its head is 2 above their bottom. Every
-  // step's budget must close through the conversions.
-  ProgramRun run("bcf_dry_and_wet");
+// A water-table layer (bottom 10) over a confined layer, one row of five columns, the last
+// column held at 20. A well in the confined layer under column 1 pumps in the first period
+// and injects in the second. The water-table cells above the drawdown dry; with a negative
+// WETDRY only the cell below can wet them, once its head is 2 above their bottom.
+// `moreEntries` are added to the name file; with `recharge` the top layer also takes a
+// recharge read in the first period and reused in the second, and every step's budget is
+// saved as well as printed.
+void writeDryAndWetModel(ProgramRun& run, const std::string& moreEntries, bool recharge) {
   run.write("run.nam",
             "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nWEL 12 run.wel\nSIP 19 run.sip\n"
-            "OC 22 run.oc\nDATA(BINARY) 30 heads.bin\nDATA(BINARY) 40 budget.bin\n");
+            "OC 22 run.oc\nDATA(BINARY) 30 heads.bin\nDATA(BINARY) 40 budget.bin\n" +
+                std::string(recharge ? "RCH 18 run.rch\n" : "") + moreEntries);
   run.write("run.bas", "Drying and wetting\nunder a well\n" + i10(2) + i10(1) + i10(5) + i10(2) +
                            i10(4) + "\n\n" + i10(1) + i10(0) +
                            "\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\n" +
@@ -314,16 +316,23 @@ TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
   run.write("run.wel", i10(1) + i10(0) + "\n" + i10(1) + "\n" + i10(2) + i10(1) + i10(1) +
                            g10(-800.0) + "\n" + i10(1) + "\n" + i10(2) + i10(1) + i10(1) +
                            g10(800.0) + "\n");
+  run.write("run.rch", i10(1) + i10(40) + "\n" + i10(0) + "\nCONSTANT 0.02\n" + i10(-1) + "\n");
   run.write("run.sip", i10(500) + i10(5) + "\n" + g10(1.0) + "   1.0E-05" + i10(1) + g10(0.0) +
                            i10(1000) + "\n");
   std::string oc = "HEAD SAVE UNIT 30\n";
   for (int p = 1; p <= 2; ++p) {
     for (int st = 1; st <= 10; ++st) {
       oc += "PERIOD " + std::to_string(p) + " STEP " + std::to_string(st) +
-            "\n  SAVE HEAD\n  PRINT BUDGET\n";
+            "\n  SAVE HEAD\n  PRINT BUDGET\n" + (recharge ? "  SAVE BUDGET\n" : "");
     }
   }
   run.write("run.oc", oc);
+}
+
+TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
+  // Every step's budget must close through the conversions.
+  ProgramRun run("bcf_dry_and_wet");
+  writeDryAndWetModel(run, "", false);
   ASSERT_EQ(run.run("run.nam"), 0) << run.read("run.lst");
   const std::string listing = run.read("run.lst");
   const std::size_t dry1 = listing.find("PERIOD=  1   (ROW,COL)\n    DRY(  1,  1)   \n");
@@ -342,6 +351,35 @@ TEST(BcfRuns, CellsDryUnderPumpingAndWetAgainUnderInjection) {
   EXPECT_GT(heads[0], 12.0f);
   EXPECT_GT(heads[1], 10.0f);
   EXPECT_GT(heads[5], heads[0]);  // the injection is in the confined layer
+}
+
+// The link file is an output: writing it must not change the flow solution. The recharge
+// of the columns that dry is reused after they wet again, so it must still be there.
+TEST(BcfRuns, TheLinkFileLeavesTheHeadsAndBudgetsOfADryingModelAsTheyWere) {
+  ProgramRun plain("bcf_dry_and_wet_unlinked");
+  writeDryAndWetModel(plain, "", true);
+  ASSERT_EQ(plain.run("run.nam"), 0) << plain.read("run.lst");
+  ProgramRun linked("bcf_dry_and_wet_linked");
+  writeDryAndWetModel(linked, "DATA(BINARY) 32 link.bin\n", true);
+  ASSERT_EQ(linked.run("run.nam"), 0) << linked.read("run.lst");
+
+  std::string listing = linked.read("run.lst");
+  const std::string opening = " \n OPENING link.bin\n FILE TYPE:DATA(BINARY)   UNIT  32\n";
+  const std::string saved = "\n HEADS AND FLOW TERMS SAVED ON UNIT 32 FOR USE BY MT3D TRANSPORT MODEL\n";
+  ASSERT_NE(listing.find(opening), std::string::npos);
+  listing.erase(listing.find(opening), opening.size());
+  int steps = 0;
+  for (std::size_t at; (at = listing.find(saved)) != std::string::npos; ++steps) {
+    listing.erase(at, saved.size());
+  }
+  EXPECT_EQ(steps, 20);
+  const std::string unlinked = plain.read("run.lst");
+  // The columns dried and wetted again, with recharge reused.
+  EXPECT_NE(unlinked.find("    WET(  1,  1)"), std::string::npos);
+  EXPECT_NE(unlinked.find("REUSING RECH FROM LAST STRESS PERIOD"), std::string::npos);
+  EXPECT_TRUE(listing == unlinked) << "the listings differ";
+  EXPECT_TRUE(linked.read("heads.bin") == plain.read("heads.bin")) << "the heads differ";
+  EXPECT_TRUE(linked.read("budget.bin") == plain.read("budget.bin")) << "the budgets differ";
 }
 
 TEST(BcfRuns, ConstantHeadFlowsListedInsteadOfSaved) {

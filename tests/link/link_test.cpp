@@ -281,8 +281,8 @@ TEST(LinkFile, RechargeReachesOnlyActiveCells) {
     std::copy(recharge.begin(), recharge.end(), rech.begin());
     if (c.option == 2) std::copy(c.irch.begin(), c.irch.end(), lm.m.sim.view(rch.IRCH).begin());
     linkRecharge(lm.m.sim, rch);
-    // The zeroing stays in the package's own array.
-    EXPECT_EQ(std::vector<float>(rech.begin(), rech.end()), c.rates);
+    // The recharge package's own values are left as they were.
+    EXPECT_EQ(std::vector<float>(rech.begin(), rech.end()), recharge);
     LinkReader r = lm.read();
     expectHeader(r.arrayHeader(), "RCH", 3, 2);
     EXPECT_EQ(r.values<std::int32_t>(4), c.indicators);
