@@ -15,6 +15,9 @@ python_module numpy || need+=(python3-numpy)
 python_module matplotlib || need+=(python3-matplotlib)
 python_module xarray || need+=(python3-xarray)
 python_module netCDF4 || need+=(python3-netcdf4)
+# The ensemble runner's Slurm test starts a single-node cluster of its own.
+[ -x /usr/sbin/slurmctld ] && [ -x /usr/sbin/slurmd ] && [ -x /usr/bin/sbatch ] || need+=(slurm-wlm)
+[ -x /usr/sbin/munged ] || need+=(munge)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "e2e/program_run.h"
@@ -186,6 +189,35 @@ TEST(Simulation, ExampleRunsToNormalTermination) {
                          "PERIOD  3"),
             std::string::npos);
   EXPECT_TRUE(run.exists("valley.hds") && run.exists("valley.cbc") && run.exists("valley.ftl"));
+}
+
+// Two runs of one model write the same bytes, whatever their directories held before and
+// whatever the memory the program is given holds: no output carries the tail of a longer old
+// file or a pool cell that was never filled. A run writes only the files its name file names.
+TEST(Simulation, ExampleWritesTheSameBytesOnEveryRun) {
+  const std::set<std::string> outputs = {"valley.lst", "valley.hds", "valley.cbc", "valley.ftl"};
+  ProgramRun fresh("valley_fresh");
+  writeValley(fresh, "no entry is dropped");
+  ASSERT_EQ(fresh.run("valley.nam"), 0) << fresh.console;
+
+  ProgramRun stale("valley_stale");
+  writeValley(stale, "no entry is dropped");
+  for (const std::string& name : outputs) stale.write(name, std::string(300000, '\x7f'));
+  ::setenv("MALLOC_PERTURB_", "165", 1);
+  const int status = stale.run("valley.nam");
+  ::unsetenv("MALLOC_PERTURB_");
+  ASSERT_EQ(status, 0) << stale.console;
+  for (const std::string& name : outputs) EXPECT_TRUE(stale.read(name) == fresh.read(name)) << name;
+  EXPECT_EQ(stale.console, fresh.console);
+
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(fresh.dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("valley.", 0) != 0 || outputs.count(name)) written.insert(name);
+  }
+  std::set<std::string> expected = outputs;
+  expected.insert({".stdin", ".stdout"});
+  EXPECT_EQ(written, expected);
 }
 
 TEST(Simulation, BudgetUnitWithoutAFileIsReportedInTheListing) {
