@@ -1,7 +1,8 @@
 // The matrix solvers on a 100 x 100 x 100 grid: one outer iteration of the strongly implicit
 // procedure on confined layers, and conjugate-gradient calls and full steady solves on a
 // heterogeneous aquifer with a pumping well and a constant-head face, for each preconditioner.
-// Each is set beside a yardstick: one plain pass that reads and writes the same arrays once.
+// Each is set beside a yardstick: one plain streaming read of exactly the arrays an iteration
+// touches, itself checked against a STREAM-style triad measured in the same benchmark.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -122,37 +123,80 @@ struct BenchModel {
   }
 };
 
-// The fastest of a few plain passes over the arrays a solver reads and writes once: the
-// memory-bandwidth floor that one of its iterations cannot beat.
-double yardstickSeconds(BenchModel& m, std::vector<float*> written) {
-  const std::size_t n = static_cast<std::size_t>(m.sim.numCells);
-  const float* right = m.sim.view(m.sim.arrays.condRight).data();
-  const float* front = m.sim.view(m.sim.arrays.condFront).data();
-  const float* lower = m.sim.view(m.sim.arrays.condLower).data();
-  const float* hcof = m.sim.view(m.sim.arrays.hcof).data();
-  float* rhs = m.sim.view(m.sim.arrays.RHS).data();
-  const std::int32_t* ib = m.sim.view(m.sim.arrays.IBOUND).data();
-  double* h = m.sim.view(m.sim.arrays.headNew).data();
-  const std::size_t lowerCount = n - kSide * kSide;
+// The bytes an iteration must touch, as (pointer, size) pairs, one per array.
+struct Bytes {
+  const void* data;
+  std::size_t size;
+};
+
+// Reads every element of an array once, as bits, in a loop the compiler vectorises: the
+// plainest streaming read there is.
+template <class Word>
+Word readWords(const void* data, std::size_t bytes) {
+  const Word* w = static_cast<const Word*>(data);
+  const std::size_t count = bytes / sizeof(Word);
+  Word acc = 0;
+  for (std::size_t c = 0; c < count; ++c) acc |= w[c];
+  return acc;
+}
+
+// The yardstick of a solver iteration: one plain streaming read of exactly the arrays the
+// iteration touches, one tight loop per array, the fastest of a few passes. Beside it a
+// STREAM-style triad a = b + s c over three double arrays of as many bytes in all, in the
+// same benchmark, shows that the read runs at the machine's bandwidth.
+struct Yardstick {
+  double seconds = 0;
+  double readBytesPerSecond = 0;
+  double triadBytesPerSecond = 0;
+};
+
+Yardstick measureYardstick(const std::vector<Bytes>& arrays) {
+  Yardstick y;
+  std::size_t total = 0;
+  for (const Bytes& a : arrays) total += a.size;
   double best = 1e30;
-  for (int pass = 0; pass < 5; ++pass) {
+  for (int pass = 0; pass < 7; ++pass) {
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t c = 0; c < n; ++c) {
-      const float lw = c < lowerCount ? lower[c] : 0.0f;
-      const float s = right[c] + front[c] + lw + hcof[c] + (ib[c] > 0 ? 1.0f : 0.0f);
-      float acc = s;
-      for (float* w : written) {
-        acc += w[c];
-        w[c] = acc * 0.0f;
-      }
-      rhs[c] = rhs[c] + acc * 0.0f;
-      h[c] = h[c] + acc * 0.0;
+    for (const Bytes& a : arrays) {
+      benchmark::DoNotOptimize(readWords<std::uint64_t>(a.data, a.size));
     }
-    benchmark::ClobberMemory();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
   }
-  return best;
+  y.seconds = best;
+  y.readBytesPerSecond = static_cast<double>(total) / best;
+  const std::size_t cells = total / (3 * sizeof(double));
+  std::vector<double> a(cells, 0.0), b(cells, 1.0), c(cells, 2.0);
+  double bestTriad = 1e30;
+  for (int pass = 0; pass < 7; ++pass) {
+    const auto start = std::chrono::steady_clock::now();
+    double* __restrict out = a.data();
+    const double* __restrict x = b.data();
+    const double* __restrict z = c.data();
+    for (std::size_t n = 0; n < cells; ++n) out[n] = x[n] + 3.0 * z[n];
+    benchmark::ClobberMemory();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    bestTriad = std::min(bestTriad, took.count());
+  }
+  benchmark::DoNotOptimize(a.data());
+  y.triadBytesPerSecond = 3.0 * sizeof(double) * static_cast<double>(cells) / bestTriad;
+  return y;
+}
+
+// The arrays of the cell equations every solver iteration touches: the three conductances,
+// hcof, RHS, IBOUND (single precision or 32-bit) and the double-precision heads.
+std::vector<Bytes> equationBytes(BenchModel& m) {
+  aq::Sim& s = m.sim;
+  const aq::BasicArrays& a = s.arrays;
+  auto bytesOf = [](auto span) { return Bytes{span.data(), span.size_bytes()}; };
+  return {bytesOf(s.view(a.condRight)), bytesOf(s.view(a.condFront)), bytesOf(s.view(a.condLower)),
+          bytesOf(s.view(a.hcof)),      bytesOf(s.view(a.RHS)),       bytesOf(s.view(a.IBOUND)),
+          bytesOf(s.view(a.headNew))};
+}
+
+template <class T>
+void addBytes(std::vector<Bytes>& arrays, std::span<T> view) {
+  arrays.push_back(Bytes{view.data(), view.size_bytes()});
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -161,12 +205,15 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // Time per (inner) iteration and its ratio to the yardstick, from the seconds spent in the
 // solver over all benchmark iterations.
-void reportAgainst(benchmark::State& state, double yardstick, double seconds, double iterations) {
+void reportAgainst(benchmark::State& state, const Yardstick& yardstick, double seconds,
+                   double iterations) {
   const double perIteration = iterations > 0 ? seconds / iterations : 0.0;
   state.counters["iters"] = iterations / std::max<double>(1.0, state.iterations());
   state.counters["ms_per_iter"] = 1e3 * perIteration;
-  state.counters["yardstick_ms"] = 1e3 * yardstick;
-  state.counters["x_yardstick"] = perIteration / yardstick;
+  state.counters["yardstick_ms"] = 1e3 * yardstick.seconds;
+  state.counters["x_yardstick"] = perIteration / yardstick.seconds;
+  state.counters["read_GBps"] = 1e-9 * yardstick.readBytesPerSecond;
+  state.counters["triad_GBps"] = 1e-9 * yardstick.triadBytesPerSecond;
 }
 
 void BM_SipOuterIteration(benchmark::State& state) {
@@ -177,9 +224,12 @@ void BM_SipOuterIteration(benchmark::State& state) {
   if (!m.sim.pool.create()) state.SkipWithError("pool");
   aq::sipReadPrepare(m.sim, sip);
   m.fill(false);
-  const double yard =
-      yardstickSeconds(m, {m.sim.view(sip.upperCol).data(), m.sim.view(sip.upperRow).data(),
-                           m.sim.view(sip.upperLay).data(), m.sim.view(sip.sipChange).data()});
+  std::vector<Bytes> arrays = equationBytes(m);
+  addBytes(arrays, m.sim.view(sip.upperCol));
+  addBytes(arrays, m.sim.view(sip.upperRow));
+  addBytes(arrays, m.sim.view(sip.upperLay));
+  addBytes(arrays, m.sim.view(sip.sipChange));
+  const Yardstick yard = measureYardstick(arrays);
   m.restartHeads();
   int iter = 0;
   double seconds = 0;
@@ -195,7 +245,7 @@ void BM_SipOuterIteration(benchmark::State& state) {
 struct PcgBench {
   aq::Pcg pcg;
   BenchModel m;
-  double yard = 0;
+  Yardstick yard;
 
   PcgBench(int type, int mxiter, int inner, const char* crit)
       : m(aq::kPCG, records(type, mxiter, inner, crit)) {
@@ -203,10 +253,12 @@ struct PcgBench {
     m.sim.pool.create();
     aq::pcgReadPrepare(m.sim, pcg);
     m.fill(true);
-    std::vector<float*> written = {m.sim.view(pcg.pcgWork).data(), m.sim.view(pcg.pcgPrecond).data(),
-                                   m.sim.view(pcg.pcgDirection).data()};
-    if (type != 2) written.push_back(m.sim.view(pcg.cholDiag).data());
-    yard = yardstickSeconds(m, written);
+    std::vector<Bytes> arrays = equationBytes(m);
+    addBytes(arrays, m.sim.view(pcg.pcgWork));
+    addBytes(arrays, m.sim.view(pcg.pcgPrecond));
+    addBytes(arrays, m.sim.view(pcg.pcgDirection));
+    if (type != 2) addBytes(arrays, m.sim.view(pcg.cholDiag));
+    yard = measureYardstick(arrays);
     m.restartHeads();
     m.formulate();
   }
