@@ -139,6 +139,7 @@ void pcgAllocate(Sim& sim, Pcg& pkg) {
   pkg.maxResidByIter = sim.pool.reserve<float>(records);
   pkg.maxResidCellByIter = sim.pool.reserve<std::int32_t>(3 * records);
   pkg.firstInnerFlag = sim.pool.reserve<std::int32_t>(records);
+  if (pkg.precondType != 2) pkg.rowTerms.assign(pcgRowTermCount(sim.numCols), 0.0f);
   writePoolUse(sim, before,
                {.used = "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')",
                 .total = "(1X,I7,' ELEMENTS OF X ARRAY USED OUT OF',I7)"});
@@ -175,9 +176,13 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
   const FlushSubnormals flush;
   const CellEquations eq = cellEquations(sim);
   const bool scaled = pkg.precondType == 2;
+  if (!scaled && pkg.rowTerms.size() != pcgRowTermCount(eq.numCols)) {
+    pkg.rowTerms.assign(pcgRowTermCount(eq.numCols), 0.0f);  // a grid not seen at allocate
+  }
   const PcgVectors v{sim.view(pkg.pcgWork).data(), sim.view(pkg.pcgPrecond).data(),
                      sim.view(pkg.pcgDirection).data(),
-                     scaled ? nullptr : sim.view(pkg.cholDiag).data()};
+                     scaled ? nullptr : sim.view(pkg.cholDiag).data(),
+                     scaled ? nullptr : pkg.rowTerms.data()};
 
   // Set-up of the call.
   if (pkg.precondType != 1) pkg.relaxFactor = 1.0f;

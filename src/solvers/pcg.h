@@ -4,6 +4,7 @@
 // by a (modified) incomplete Cholesky factor or by a polynomial in the scaled matrix, and
 // closes on both the largest head change and the largest residual.
 #include <cstdint>
+#include <vector>
 
 #include "core/sim.h"
 
@@ -38,6 +39,10 @@ struct Pcg {
   PoolArray<float> maxResidByIter;
   PoolArray<std::int32_t> maxResidCellByIter;
   PoolArray<std::int32_t> firstInnerFlag;
+
+  // The row terms of the triangular sweeps (a few rows), outside the pool and sized once at
+  // allocate, so the pool accounting lines stay as the package defines them.
+  std::vector<float> rowTerms;
 };
 
 void pcgAllocate(Sim& sim, Pcg& pkg);

@@ -274,13 +274,11 @@ namespace {
              kListing);
 }
 
-// One forward pass; with `factor`, the diagonal of each cell right after its substitution.
-// Returns false when the factor changed sign (the pass must start again).
-bool forwardOnce(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool factor) {
+// One pass building the factor diagonal of every active cell in grid order. Returns false
+// when the factor changed sign (the pass must start again with a larger diagonal shift).
+bool factorOnce(const CellEquations& eq, const PcgVectors& v, Pcg& pkg) {
   const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
   const std::size_t ls = eq.layerCells;
-  const float* r = eq.rhs;
-  float* w = v.work;
   float* dg = v.chol;
   const bool modified = pkg.precondType == 1;
   const double relax = pkg.relaxFactor;
@@ -291,43 +289,33 @@ bool forwardOnce(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool fa
     for (int i = 0; i < nr; ++i) {
       for (int j = 0; j < nc; ++j, ++n) {
         if (eq.ibound[n] <= 0) continue;
-        const float cl = j > 0 ? eq.condRight[n - 1] : 0.0f;
-        const float cb = i > 0 ? eq.condFront[n - nc] : 0.0f;
-        const float cu = k > 0 ? eq.condLower[n - ls] : 0.0f;
-        const bool useL = j > 0 && dg[n - 1] != 0.0f;
-        const bool useB = i > 0 && dg[n - nc] != 0.0f;
-        const bool useU = k > 0 && dg[n - ls] != 0.0f;
-        float x = r[n];
-        if (useL) x -= cl * w[n - 1] / dg[n - 1];
-        if (useB) x -= cb * w[n - nc] / dg[n - nc];
-        if (useU) x -= cu * w[n - ls] / dg[n - ls];
-        w[n] = x;
-        if (!factor) continue;
+        const double cl = j > 0 ? eq.condRight[n - 1] : 0.0f;
+        const double cb = i > 0 ? eq.condFront[n - nc] : 0.0f;
+        const double cu = k > 0 ? eq.condLower[n - ls] : 0.0f;
         const double cr = j < nc - 1 ? eq.condRight[n] : 0.0f;
         const double cf = i < nr - 1 ? eq.condFront[n] : 0.0f;
         const double cd = !bottom ? eq.condLower[n] : 0.0f;
-        const double diag = static_cast<double>(eq.hcof[n]) -
-                            (static_cast<double>(cu) + cb + cl + cr + cf + cd);
+        const double diag = static_cast<double>(eq.hcof[n]) - (cu + cb + cl + cr + cf + cd);
         double sqL = 0, sqB = 0, sqU = 0, modL = 0, modB = 0, modU = 0;
-        if (useL) {
+        if (j > 0 && dg[n - 1] != 0.0f) {
           const double d = dg[n - 1];
-          sqL = static_cast<double>(cl) * cl / d;
+          sqL = cl * cl / d;
           if (modified) {
             const double lowerL = bottom ? 0.0 : eq.condLower[n - 1];
             modL = cl * (static_cast<double>(eq.condFront[n - 1]) + lowerL) / d;
           }
         }
-        if (useB) {
+        if (i > 0 && dg[n - nc] != 0.0f) {
           const double d = dg[n - nc];
-          sqB = static_cast<double>(cb) * cb / d;
+          sqB = cb * cb / d;
           if (modified) {
             const double lowerB = bottom ? 0.0 : eq.condLower[n - nc];
             modB = cb * (static_cast<double>(eq.condRight[n - nc]) + lowerB) / d;
           }
         }
-        if (useU) {
+        if (k > 0 && dg[n - ls] != 0.0f) {
           const double d = dg[n - ls];
-          sqU = static_cast<double>(cu) * cu / d;
+          sqU = cu * cu / d;
           if (modified) {
             modU = cu * (static_cast<double>(eq.condRight[n - ls]) + eq.condFront[n - ls]) / d;
           }
@@ -343,98 +331,193 @@ bool forwardOnce(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool fa
   return true;
 }
 
-}  // namespace
+// Replaces the factor diagonal by its reciprocal in single precision, 0 where a cell has no
+// factor: the substitutions then multiply where they would divide, and the term of a cell
+// without a factor vanishes by itself.
+void storeReciprocals(const CellEquations& eq, float* dg) {
+  for (std::size_t n = 0; n < eq.numCells; ++n) dg[n] = dg[n] != 0.0f ? 1.0f / dg[n] : 0.0f;
+}
 
-namespace {
+// The stored value at an active cell, +0 elsewhere.
+inline float keptAt(float value, std::int32_t ibound) { return ibound > 0 ? value : 0.0f; }
 
-// Visits every cell of the grid (in reverse order when `Reverse`) four rows at a time, each
-// row one column behind the row before it. A cell still finds done every neighbour that comes
-// before it in the plain order (the previous column, row and layer), so a recurrence gives the
-// same numbers as in the plain order, while the serial chains of four rows overlap.
-template <bool Reverse, class Cell>
-void rowWavefront(const CellEquations& eq, Cell&& cell) {
-  constexpr int kGroup = 4;
-  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
-  for (int kk = 0; kk < nl; ++kk) {
-    const int k = Reverse ? nl - 1 - kk : kk;
-    for (int ii = 0; ii < nr; ii += kGroup) {
-      const int rows = std::min(kGroup, nr - ii);
-      auto visit = [&](int r, int jj) {
-        const int i = Reverse ? nr - 1 - (ii + r) : ii + r;
-        const int j = Reverse ? nc - 1 - jj : jj;
-        cell(k, i, j);
-      };
-      if (rows < kGroup || nc < kGroup) {
-        for (int r = 0; r < rows; ++r) {
-          for (int jj = 0; jj < nc; ++jj) visit(r, jj);
-        }
-        continue;
-      }
-      for (int t = 0; t < kGroup - 1; ++t) {
-        for (int r = 0; r <= t; ++r) visit(r, t - r);
-      }
-      for (int t = kGroup - 1; t < nc; ++t) {
-        for (int r = 0; r < kGroup; ++r) visit(r, t - r);
-      }
-      for (int t = nc; t < nc + kGroup - 1; ++t) {
-        for (int r = t - nc + 1; r < kGroup; ++r) visit(r, t - r);
-      }
+// One row of a triangular sweep once the terms that do not depend on the row's previous cell
+// are known: out(j) = t(j) - a(j) * out(previous j), with a = 0 at the row's first cell.
+struct RowChain {
+  const float* t;
+  const float* a;
+  const std::int32_t* ib;
+  float* out;
+};
+
+// Runs R rows' recurrences side by side, so that their serial chains overlap. `Reverse` goes
+// from the last column to the first. A cell that is not active stores 0; whatever it passes
+// on is multiplied by its factor reciprocal, which is 0.
+template <int R, bool Reverse>
+void runChains(const RowChain* rows, std::size_t nc) {
+  float x[R];
+  for (int q = 0; q < R; ++q) x[q] = 0.0f;
+  for (std::size_t jj = 0; jj < nc; ++jj) {
+    const std::size_t j = Reverse ? nc - 1 - jj : jj;
+    for (int q = 0; q < R; ++q) {
+      x[q] = rows[q].t[j] - rows[q].a[j] * x[q];
+      rows[q].out[j] = keptAt(x[q], rows[q].ib[j]);
     }
   }
 }
 
-// Forward substitution with the factor of this call.
+// Layers swept side by side, each one row behind the layer before it in the sweep.
+constexpr int kSweepLayers = 4;
+
+template <bool Reverse>
+void runChains(const RowChain* rows, int count, std::size_t nc) {
+  switch (count) {
+    case 1: runChains<1, Reverse>(rows, nc); break;
+    case 2: runChains<2, Reverse>(rows, nc); break;
+    case 3: runChains<3, Reverse>(rows, nc); break;
+    default: runChains<kSweepLayers, Reverse>(rows, nc); break;
+  }
+}
+
+// A triangular sweep over the grid in groups of kSweepLayers layers (from the top for the
+// forward sweep, from the bottom for the backward one). At each step every layer of the group
+// takes one row, one row behind the layer before it, so that a row always finds done the row
+// before it in its layer and the same row in the layer before it: the numbers are those of
+// the plain order. rowTerms(k, i, t, a) fills the two buffers of a row (0-based layer, row).
+template <bool Reverse, class RowTerms>
+void sweepRows(const CellEquations& eq, float* out, float* buffers, RowTerms&& rowTerms) {
+  const int nl = eq.numLayers, nr = eq.numRows;
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  RowChain rows[kSweepLayers];
+  for (int g0 = 0; g0 < nl; g0 += kSweepLayers) {
+    const int layers = std::min(kSweepLayers, nl - g0);
+    for (int step = 0; step < nr + layers - 1; ++step) {
+      int count = 0;
+      for (int q = 0; q < layers; ++q) {
+        const int ii = step - q;
+        if (ii < 0 || ii >= nr) continue;
+        const int k = Reverse ? nl - 1 - (g0 + q) : g0 + q;
+        const int i = Reverse ? nr - 1 - ii : ii;
+        float* t = buffers + 2 * q * nc;
+        float* a = t + nc;
+        rowTerms(k, i, t, a);
+        const std::size_t n0 = k * ls + static_cast<std::size_t>(i) * nc;
+        rows[count++] = RowChain{t, a, eq.ibound + n0, out + n0};
+      }
+      runChains<Reverse>(rows, count, nc);
+    }
+  }
+}
+
+// The terms of a row of the forward substitution that do not depend on the cell before it
+// in the row, t = r - (Cb g) w(behind) - (Cu g) w(above), and the coefficient of the cell
+// before it, a = Cl g(left); g is the stored reciprocal of the neighbour's factor diagonal.
+template <bool Behind, bool Above>
+void forwardRowTerms(const float* __restrict r, const float* __restrict cb,
+                     const float* __restrict gb, const float* __restrict wb,
+                     const float* __restrict cu, const float* __restrict gu,
+                     const float* __restrict wu, const float* __restrict cl,
+                     const float* __restrict gl, float* __restrict t, float* __restrict a,
+                     std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    float x = r[j];
+    if (Behind) x -= (cb[j] * gb[j]) * wb[j];
+    if (Above) x -= (cu[j] * gu[j]) * wu[j];
+    t[j] = x;
+  }
+  a[0] = 0.0f;
+  for (std::size_t j = 1; j < count; ++j) a[j] = cl[j - 1] * gl[j - 1];
+}
+
+// The terms of a row of the backward substitution that do not depend on the cell after it in
+// the row, t = g w - (Cf g) z(front) - (Cd g) z(below), and the coefficient of the cell after
+// it, a = Cr g; g is the cell's own stored reciprocal.
+template <bool Front, bool Below>
+void backwardRowTerms(const float* __restrict g, const float* __restrict w,
+                      const float* __restrict cf, const float* __restrict zf,
+                      const float* __restrict cd, const float* __restrict zd,
+                      const float* __restrict cr, float* __restrict t, float* __restrict a,
+                      std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    float x = g[j] * w[j];
+    if (Front) x -= (cf[j] * g[j]) * zf[j];
+    if (Below) x -= (cd[j] * g[j]) * zd[j];
+    t[j] = x;
+  }
+  for (std::size_t j = 0; j + 1 < count; ++j) a[j] = cr[j] * g[j];
+  a[count - 1] = 0.0f;
+}
+
+// Forward substitution with the factor of this call: work := L^-1 r.
 void substituteForward(const CellEquations& eq, const PcgVectors& v) {
-  const int nc = eq.numCols;
-  const std::size_t ls = eq.layerCells;
-  const float* r = eq.rhs;
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  const float* g = v.chol;
   float* w = v.work;
-  const float* dg = v.chol;
-  rowWavefront<false>(eq, [&](int k, int i, int j) {
-    const std::size_t n = static_cast<std::size_t>(k) * ls + static_cast<std::size_t>(i) * nc + j;
-    if (eq.ibound[n] <= 0) return;
-    float x = r[n];
-    if (j > 0 && dg[n - 1] != 0.0f) x -= eq.condRight[n - 1] * w[n - 1] / dg[n - 1];
-    if (i > 0 && dg[n - nc] != 0.0f) x -= eq.condFront[n - nc] * w[n - nc] / dg[n - nc];
-    if (k > 0 && dg[n - ls] != 0.0f) x -= eq.condLower[n - ls] * w[n - ls] / dg[n - ls];
-    w[n] = x;
+  sweepRows<false>(eq, w, v.row, [&](int k, int i, float* t, float* a) {
+    const std::size_t n0 = k * ls + static_cast<std::size_t>(i) * nc;
+    const std::size_t b = i > 0 ? n0 - nc : n0, u = k > 0 ? n0 - ls : 0;
+    const float* r = eq.rhs + n0;
+    const float* cb = eq.condFront + b;
+    const float* cu = eq.condLower + u;
+    const float* cl = eq.condRight + n0;
+    const float* gl = g + n0;
+    if (i > 0 && k > 0) {
+      forwardRowTerms<true, true>(r, cb, g + b, w + b, cu, g + u, w + u, cl, gl, t, a, nc);
+    } else if (i > 0) {
+      forwardRowTerms<true, false>(r, cb, g + b, w + b, cu, g + u, w + u, cl, gl, t, a, nc);
+    } else if (k > 0) {
+      forwardRowTerms<false, true>(r, cb, g + b, w + b, cu, g + u, w + u, cl, gl, t, a, nc);
+    } else {
+      forwardRowTerms<false, false>(r, cb, g + b, w + b, cu, g + u, w + u, cl, gl, t, a, nc);
+    }
   });
 }
 
 }  // namespace
 
+std::size_t pcgRowTermCount(int numCols) {
+  return 2 * kSweepLayers * static_cast<std::size_t>(numCols);
+}
+
 void pcgCholeskyForward(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool factor) {
-  if (!factor) {
-    substituteForward(eq, v);
-    return;
+  if (factor) {
+    // The factor is built in the plain order: which diagonal comes first decides the sign the
+    // others are held to.
+    while (!factorOnce(eq, v, pkg)) {
+      // The factor changed sign: raise the diagonal a little and build it again.
+      pkg.diagShift = 1.5 * pkg.diagShift + 0.001;
+      if (pkg.diagShift > 0.5) stopNotDominant();
+    }
+    storeReciprocals(eq, v.chol);
   }
-  // The factor is built in the plain order: which diagonal comes first decides the sign the
-  // others are held to.
-  while (!forwardOnce(eq, v, pkg, true)) {
-    // The factor changed sign: raise the diagonal a little and build it again.
-    pkg.diagShift = 1.5 * pkg.diagShift + 0.001;
-    if (pkg.diagShift > 0.5) stopNotDominant();
-  }
+  substituteForward(eq, v);
 }
 
 void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v) {
-  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
-  const std::size_t ls = eq.layerCells;
+  const int nr = eq.numRows, nl = eq.numLayers;
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  const float* g = v.chol;
   const float* w = v.work;
-  const float* dg = v.chol;
   float* z = v.precond;
-  rowWavefront<true>(eq, [&](int k, int i, int j) {
-    const std::size_t n = static_cast<std::size_t>(k) * ls + static_cast<std::size_t>(i) * nc + j;
-    if (eq.ibound[n] <= 0) return;
-    const float g = 1.0f / dg[n];
-    float x = g * w[n];
-    if (j < nc - 1) x -= z[n + 1] * eq.condRight[n] * g;
-    if (i < nr - 1) x -= z[n + nc] * eq.condFront[n] * g;
-    if (k < nl - 1) x -= z[n + ls] * eq.condLower[n] * g;
-    z[n] = x;
+  sweepRows<true>(eq, z, v.row, [&](int k, int i, float* t, float* a) {
+    const std::size_t n0 = k * ls + static_cast<std::size_t>(i) * nc;
+    const bool front = i < nr - 1, below = k < nl - 1;
+    const std::size_t f = front ? n0 + nc : n0, d = below ? n0 + ls : n0;
+    const float* gr = g + n0;
+    const float* cf = eq.condFront + n0;
+    const float* cd = eq.condLower + (below ? n0 : 0);
+    const float* cr = eq.condRight + n0;
+    if (front && below) {
+      backwardRowTerms<true, true>(gr, w + n0, cf, z + f, cd, z + d, cr, t, a, nc);
+    } else if (front) {
+      backwardRowTerms<true, false>(gr, w + n0, cf, z + f, cd, z + d, cr, t, a, nc);
+    } else if (below) {
+      backwardRowTerms<false, true>(gr, w + n0, cf, z + f, cd, z + d, cr, t, a, nc);
+    } else {
+      backwardRowTerms<false, false>(gr, w + n0, cf, z + f, cd, z + d, cr, t, a, nc);
+    }
   });
 }
-
 
 namespace {
 

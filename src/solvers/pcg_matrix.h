@@ -3,6 +3,7 @@
 // start of a call (inactive and isolated cells, residual form, diagonal scaling), the two
 // preconditioners, the matrix product and the damped update. All vectors are single
 // precision; dot products are accumulated in double precision in grid order.
+#include <cstddef>
 #include <cstdint>
 
 #include "solvers/pcg.h"
@@ -14,8 +15,14 @@ struct PcgVectors {
   float* work;       // forward-substitution result, then the matrix times the direction
   float* precond;    // preconditioned residual
   float* direction;  // search direction
-  float* chol;       // diagonal of the incomplete Cholesky factor (null for the polynomial)
+  float* chol;       // reciprocal of the incomplete Cholesky factor's diagonal, 0 where a cell
+                     // has no factor (null for the polynomial)
+  float* row;        // the row terms of the sweeps, pcgRowTermCount values (null for the
+                     // polynomial)
 };
+
+// The length of the row-term buffer of the triangular sweeps for a grid of `numCols` columns.
+std::size_t pcgRowTermCount(int numCols);
 
 // Zeroes every conductance that touches an inactive cell and the conductances across the
 // last column and the last row; makes inactive every cell left without a conductance; replaces
@@ -33,9 +40,10 @@ float pcgPolyBound(const CellEquations& eq);
 // precond := c3 r + A (c2 r + A (c1 r + A r)) over the active cells of the scaled system.
 void pcgPolyPrecondition(const CellEquations& eq, const PcgVectors& v, const float coef[3]);
 
-// Incomplete Cholesky: forward substitution into `work` (building the factor diagonal when
-// `factor` is true, with the diagonal shift raised until the factor keeps one sign) and
-// backward substitution into `precond`.
+// Incomplete Cholesky: forward substitution into `work` (first building the factor diagonal
+// when `factor` is true, with the diagonal shift raised until the factor keeps one sign, and
+// storing its reciprocal) and backward substitution into `precond`. Both sweep row by row and
+// multiply by the stored reciprocal where the method divides by the diagonal.
 void pcgCholeskyForward(const CellEquations& eq, const PcgVectors& v, Pcg& pkg, bool factor);
 void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v);
 

@@ -355,8 +355,9 @@ TEST(PcgSolve, RaisesTheDiagonalOfASingularFactorOnce) {
   s.sim.iterIndex = 1;
   pcgSolve(s.sim, pcg);
   EXPECT_DOUBLE_EQ(pcg.diagShift, 0.001);
+  // The package keeps the reciprocal of the factor diagonal.
   std::span<float> chol = s.sim.view(pcg.cholDiag);
-  EXPECT_FLOAT_EQ(chol[0], -1.001f);
+  EXPECT_FLOAT_EQ(1.0f / chol[0], -1.001f);
   EXPECT_LT(chol[1], 0.0f);
 }
 

@@ -402,7 +402,7 @@ PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
     } else {
       float firstDiag = 0;
       bool restart = true;
-      while (restart) {
+      while (k == 1 && restart) {  // the factor of the call
         restart = false;
         for (long n = 0; n < cells && !restart; ++n) {
           if (e.ib[n] <= 0) continue;
@@ -412,13 +412,6 @@ PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
           conductances(kk, i, j, n, c);
           const long back[3] = {n - 1, n - nc, n - ls};
           const float toBack[3] = {c[2], c[1], c[0]};
-          const bool inGrid[3] = {j > 0, i > 0, kk > 0};
-          float x = e.rhs[n];
-          for (int q = 0; q < 3; ++q) {
-            if (inGrid[q] && dg[back[q]] != 0) x -= toBack[q] * w[back[q]] / dg[back[q]];
-          }
-          w[n] = x;
-          if (k != 1) continue;
           const double diag = e.hcof[n] - (static_cast<double>(c[0]) + c[1] + c[2] + c[3] +
                                            c[4] + c[5]);
           // The squares and modification terms in the order left, behind, above.
@@ -446,15 +439,28 @@ PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
           }
         }
       }
+      // The substitutions multiply by the reciprocal of the factor diagonal, in single
+      // precision, and take the term along the row last.
+      std::vector<float> g(cells, 0.0f);
+      for (long n = 0; n < cells; ++n) g[n] = dg[n] != 0 ? 1.0f / dg[n] : 0.0f;
+      for (long n = 0; n < cells; ++n) {
+        if (e.ib[n] <= 0) continue;
+        int kk, i, j;
+        e.place(n, kk, i, j);
+        float x = e.rhs[n];
+        if (i > 0 && g[n - nc] != 0) x -= (e.front[n - nc] * g[n - nc]) * w[n - nc];
+        if (kk > 0 && g[n - ls] != 0) x -= (e.lower[n - ls] * g[n - ls]) * w[n - ls];
+        if (j > 0 && g[n - 1] != 0) x -= (e.right[n - 1] * g[n - 1]) * w[n - 1];
+        w[n] = x;
+      }
       for (long n = cells - 1; n >= 0; --n) {
         if (e.ib[n] <= 0) continue;
         int kk, i, j;
         e.place(n, kk, i, j);
-        const float g = 1.0f / dg[n];
-        float x = g * w[n];
-        if (j < e.nc - 1) x -= z[n + 1] * e.right[n] * g;
-        if (i < e.nr - 1) x -= z[n + nc] * e.front[n] * g;
-        if (kk < e.nl - 1) x -= z[n + ls] * e.lower[n] * g;
+        float x = g[n] * w[n];
+        if (i < e.nr - 1) x -= (e.front[n] * g[n]) * z[n + nc];
+        if (kk < e.nl - 1) x -= (e.lower[n] * g[n]) * z[n + ls];
+        if (j < e.nc - 1) x -= (e.right[n] * g[n]) * z[n + 1];
         z[n] = x;
       }
     }
