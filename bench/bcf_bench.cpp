@@ -91,7 +91,7 @@ struct BenchModel {
     fill(sim.arrays.BUFF, 0.0f);
     fill(bcf.anisotropy, 1.0f);
     fill(bcf.primaryStorage, 1e-3f);
-    fill(bcf.cellBottom, 0.0f);
+    fill(bcf.layers.cellBottom, 0.0f);
     fill(bcf.hydCond, 1.0f);
   }
 

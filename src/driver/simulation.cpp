@@ -130,7 +130,7 @@ void transportLink(Model& m) {
                 "(/,1X,'HEADS AND FLOW TERMS SAVED ON UNIT',I3,' FOR USE BY MT3D TRANSPORT MODEL')",
                 kLinkUnit);
     linkHeads(sim);
-    if (sim.active(kBCF)) linkFlowTerms(sim, m.bcf);
+    if (sim.active(kBCF)) linkFlowTerms(sim, m.bcf.layers);
     if (sim.active(kWEL)) linkPointList(sim, m.wel.list, kWells);
     if (sim.active(kDRN)) linkPointList(sim, m.drn.list, kDrains);
     if (sim.active(kRCH)) linkRecharge(sim, m.rch);

@@ -60,8 +60,6 @@ void decodeLayerCodes(Sim& sim, Bcf& pkg, std::span<const std::int32_t> codes) {
   UnitFile& out = sim.list();
   const int listUnit = sim.listUnit;
   writeLayout(out, "(1X,5X,'LAYER  LAYER-TYPE CODE     INTERBLOCK T'/1X,5X,44('-'))");
-  pkg.bottomLayerCount = 0;
-  pkg.topLayerCount = 0;
   for (int k = 1; k <= sim.numLayers; ++k) {
     int code = codes[k - 1];
     // Unconfined averaging needs a head-dependent thickness: layers of type 0 and 2 get
@@ -73,7 +71,6 @@ void decodeLayerCodes(Sim& sim, Bcf& pkg, std::span<const std::int32_t> codes) {
     }
     const int type = code - avg;
     pkg.LAYAVG[k] = avg;
-    pkg.LAYCON[k] = type;
     writeLayout(out, "(1X,I9,I13,I11,' -- ',A)", k, type, avg, kAveragingNames[avg / 10]);
     if (type < 0 || type > 3) {
       throw Stop(formatMessage("(1X,'INVALID LAYER TYPE:',I4)", type), listUnit);
@@ -82,8 +79,7 @@ void decodeLayerCodes(Sim& sim, Bcf& pkg, std::span<const std::int32_t> codes) {
       throw Stop(formatMessage("(1X/1X,'LAYER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')"),
                  listUnit);
     }
-    pkg.bottomSlot[k] = pkg.convertible(k) ? ++pkg.bottomLayerCount : 0;
-    pkg.topSlot[k] = pkg.hasTop(k) ? ++pkg.topLayerCount : 0;
+    pkg.layers.setType(k, type);
     if (sim.IAPART == 0 && avg == kUnconfined) {
       throw Stop(formatMessage("(1X,'IAPART IN BAS PACKAGE MUST BE NONZERO',"
                                "' WHEN INTERBLOCK T IS *UNCONFINED*')"),
@@ -115,14 +111,14 @@ void reserveArrays(Sim& sim, Bcf& pkg) {
   const std::int64_t before = pool.next;
   if (pkg.transient()) {
     pkg.primaryStorage = pool.reserve<float>(nrc * sim.numLayers);
-    pkg.secondaryStorage = pool.reserve<float>(nrc * pkg.topLayerCount);
+    pkg.secondaryStorage = pool.reserve<float>(nrc * pkg.layers.topLayerCount);
   }
   pkg.anisotropy = pool.reserve<float>(sim.numLayers);
-  pkg.cellBottom = pool.reserve<float>(nrc * pkg.bottomLayerCount);
-  pkg.hydCond = pool.reserve<float>(nrc * pkg.bottomLayerCount);
-  pkg.cellTop = pool.reserve<float>(nrc * pkg.topLayerCount);
+  pkg.layers.cellBottom = pool.reserve<float>(nrc * pkg.layers.bottomLayerCount);
+  pkg.hydCond = pool.reserve<float>(nrc * pkg.layers.bottomLayerCount);
+  pkg.layers.cellTop = pool.reserve<float>(nrc * pkg.layers.topLayerCount);
   if (pkg.wettingFlag != 0) {
-    pkg.WETDRY = pool.reserve<float>(nrc * pkg.bottomLayerCount);
+    pkg.WETDRY = pool.reserve<float>(nrc * pkg.layers.bottomLayerCount);
     pkg.condLowerSaved = pool.reserve<float>(nrc * (sim.numLayers - 1));
   }
   writePoolUse(sim, before, {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY BCF')"});

@@ -43,15 +43,9 @@ struct BudgetPass {
     }
   }
 
-  // The head below the face under cell c of layer k, as the flow through that face sees it: a
-  // cell of a layer with a top whose head lies below the top draws water as if the head were
-  // at the top.
+  // The head below the face under cell c of layer k, as the flow through that face sees it.
   double headBelow(int k, std::size_t c) const {
-    const std::size_t m = c + nrc;
-    const double h = head[m];
-    if (!pkg.hasTop(k + 1)) return h;
-    const float top = bcfTop(sim, pkg, k + 1)[c - (k - 1) * nrc];
-    return h < top ? static_cast<double>(top) : h;
+    return headSeenFromAbove(sim, pkg.layers, k + 1, c - (k - 1) * nrc, head[c + nrc]);
   }
 
   void storage(int mode) {
@@ -64,8 +58,8 @@ struct BudgetPass {
       auto primary = layerSlice(sim, pkg.primaryStorage, k);
       std::span<const float> secondary, top;
       if (pkg.hasTop(k)) {
-        secondary = layerSlice(sim, pkg.secondaryStorage, pkg.topSlot[k]);
-        top = bcfTop(sim, pkg, k);
+        secondary = layerSlice(sim, pkg.secondaryStorage, pkg.layers.topSlot[k]);
+        top = layerTop(sim, pkg.layers, k);
       }
       for (std::size_t n = 0; n < nrc; ++n) {
         const std::size_t c = first + n;
@@ -136,11 +130,7 @@ struct BudgetPass {
           if (i > 1) x[3] = face(c - nc, front[c - nc], h, head[c - nc]);
           if (i < nr) x[4] = face(c + nc, front[c], h, head[c + nc]);
           if (k > 1) {
-            double hUp = h;
-            if (pkg.hasTop(k)) {
-              const float top = bcfTop(sim, pkg, k)[c - (k - 1) * nrc];
-              if (h < top) hUp = top;
-            }
+            const double hUp = headSeenFromAbove(sim, pkg.layers, k, c - (k - 1) * nrc, h);
             x[5] = face(c - nrc, lower[c - nrc], hUp, head[c - nrc]);
           }
           if (k < nl) x[6] = face(c + nrc, lower[c], h, headBelow(k, c));

@@ -54,8 +54,8 @@ void storageTerms(Sim& sim, const Bcf& pkg) {
     auto hcof = layerSlice(sim, sim.arrays.hcof, k);
     auto rhs = layerSlice(sim, sim.arrays.RHS, k);
     if (pkg.hasTop(k)) {
-      convertibleStorage(ibound, primary, layerSlice(sim, pkg.secondaryStorage, pkg.topSlot[k]),
-                         bcfTop(sim, pkg, k), layerSlice(sim, sim.arrays.headNew, k), headOld,
+      convertibleStorage(ibound, primary, layerSlice(sim, pkg.secondaryStorage, pkg.layers.topSlot[k]),
+                         layerTop(sim, pkg.layers, k), layerSlice(sim, sim.arrays.headNew, k), headOld,
                          hcof, rhs, r);
     } else {
       confinedStorage(ibound, primary, headOld, hcof, rhs, r);
@@ -74,7 +74,7 @@ void verticalFlowCorrection(Sim& sim, const Bcf& pkg) {
   auto rhs = sim.view(sim.arrays.RHS);
   for (int k = 2; k <= sim.numLayers; ++k) {
     if (!pkg.hasTop(k)) continue;
-    auto top = bcfTop(sim, pkg, k);
+    auto top = layerTop(sim, pkg.layers, k);
     const std::size_t first = (k - 1) * nrc;  // cells of layer k
     const std::size_t above = first - nrc;    // cells of layer k - 1
     for (std::size_t n = 0; n < nrc; ++n) {

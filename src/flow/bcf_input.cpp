@@ -12,14 +12,14 @@ namespace {
 
 void readLayerArrays(Sim& sim, Bcf& pkg, const ArrayInput& in, int k) {
   const int nr = sim.numRows, nc = sim.numCols;
-  const int b = pkg.bottomSlot[k], t = pkg.topSlot[k];
+  const int b = pkg.layers.bottomSlot[k], t = pkg.layers.topSlot[k];
   if (pkg.transient()) {
     readRealArray2D(in, layerSlice(sim, pkg.primaryStorage, k), "    PRIMARY STORAGE COEF", nr,
                     nc, k);
   }
   if (pkg.convertible(k)) {
     readRealArray2D(in, layerSlice(sim, pkg.hydCond, b), "   HYD. COND. ALONG ROWS", nr, nc, k);
-    readRealArray2D(in, layerSlice(sim, pkg.cellBottom, b), "                  BOTTOM", nr, nc,
+    readRealArray2D(in, layerSlice(sim, pkg.layers.cellBottom, b), "                  BOTTOM", nr, nc,
                     k);
   } else {
     readRealArray2D(in, layerSlice(sim, sim.arrays.condFront, k), "    TRANSMIS. ALONG ROWS",
@@ -34,7 +34,7 @@ void readLayerArrays(Sim& sim, Bcf& pkg, const ArrayInput& in, int k) {
       readRealArray2D(in, layerSlice(sim, pkg.secondaryStorage, t), "  SECONDARY STORAGE COEF",
                       nr, nc, k);
     }
-    readRealArray2D(in, layerSlice(sim, pkg.cellTop, t), "                     TOP", nr, nc, k);
+    readRealArray2D(in, layerSlice(sim, pkg.layers.cellTop, t), "                     TOP", nr, nc, k);
   }
   if (pkg.convertible(k) && pkg.wettingFlag != 0) {
     readRealArray2D(in, layerSlice(sim, pkg.WETDRY, b), "        WETDRY PARAMETER", nr, nc, k);
@@ -91,8 +91,8 @@ bool allConductancesZero(const Sim& sim, const Bcf& pkg, int k, std::size_t n, s
     return ibound[c] != 0 && sim.view(sim.arrays.condFront)[c] == 0 &&
            noVerticalConnection(sim, sim.view(sim.arrays.condLower), k, c);
   }
-  const float hk = layerSlice(sim, pkg.hydCond, pkg.bottomSlot[k])[n];
-  if (pkg.wettingFlag != 0 && layerSlice(sim, pkg.WETDRY, pkg.bottomSlot[k])[n] != 0) {
+  const float hk = layerSlice(sim, pkg.hydCond, pkg.layers.bottomSlot[k])[n];
+  if (pkg.wettingFlag != 0 && layerSlice(sim, pkg.WETDRY, pkg.layers.bottomSlot[k])[n] != 0) {
     return noVerticalConnection(sim, sim.view(pkg.condLowerSaved), k, c) && hk == 0;
   }
   return ibound[c] != 0 && noVerticalConnection(sim, sim.view(sim.arrays.condLower), k, c) &&
@@ -113,7 +113,7 @@ void eliminateIsolatedCells(Sim& sim, Bcf& pkg) {
         head[c] = kEliminatedHead;
         // A cell that can never take part in the flow must never wet either.
         if (pkg.convertible(k) && pkg.wettingFlag != 0) {
-          layerSlice(sim, pkg.WETDRY, pkg.bottomSlot[k])[n] = 0;
+          layerSlice(sim, pkg.WETDRY, pkg.layers.bottomSlot[k])[n] = 0;
         }
         writeLayout(out,
                     "(1X,'NODE (LAYER,ROW,COL)',3I4,"

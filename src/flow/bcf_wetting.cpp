@@ -87,11 +87,11 @@ struct LayerPass {
         nrc(static_cast<std::size_t>(s.numCols) * s.numRows), first((layer - 1) * nrc),
         ibound(s.view(s.arrays.IBOUND)), head(s.view(s.arrays.headNew)),
         lower(s.view(s.arrays.condLower)), t(layerSlice(s, s.arrays.condFront, layer)),
-        bottom(bcfBottom(s, p, layer)),
-        hydCond(layerSlice(s, p.hydCond, p.bottomSlot[layer])), line(s, layer) {
+        bottom(layerBottom(s, p.layers, layer)),
+        hydCond(layerSlice(s, p.hydCond, p.layers.bottomSlot[layer])), line(s, layer) {
     if (p.LAYAVG[layer] == kUnconfined) thick = layerSlice(s, s.arrays.BUFF, layer);
-    if (p.hasTop(layer)) top = bcfTop(s, p, layer);
-    if (p.wettingFlag != 0) wetdry = layerSlice(s, p.WETDRY, p.bottomSlot[layer]);
+    if (p.hasTop(layer)) top = layerTop(s, p.layers, layer);
+    if (p.wettingFlag != 0) wetdry = layerSlice(s, p.WETDRY, p.layers.bottomSlot[layer]);
   }
 
   bool lastLayer() const { return k == sim.numLayers; }
@@ -200,8 +200,8 @@ void bcfAdvance(Sim& sim, Bcf& pkg) {
   const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
   for (int k = 1; k <= sim.numLayers; ++k) {
     if (!pkg.convertible(k)) continue;
-    auto bottom = bcfBottom(sim, pkg, k);
-    auto wetdry = layerSlice(sim, pkg.WETDRY, pkg.bottomSlot[k]);
+    auto bottom = layerBottom(sim, pkg.layers, k);
+    auto wetdry = layerSlice(sim, pkg.WETDRY, pkg.layers.bottomSlot[k]);
     const std::size_t first = (k - 1) * nrc;
     // A dry cell that wets during the step takes its storage change from its bottom.
     for (std::size_t n = 0; n < nrc; ++n) {

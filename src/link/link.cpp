@@ -121,16 +121,8 @@ bool lastLayer(const Sim& sim, std::size_t c) {
   return c / columnCount(sim) == static_cast<std::size_t>(sim.numLayers) - 1;
 }
 
-// The head of cell c of layer k as the flow through the top of its layer sees it: a head
-// below the top of a layer with a top counts as the top.
-double headAtTop(const Sim& sim, const Bcf& bcf, int k, std::size_t c, double h) {
-  if (!bcf.hasTop(k)) return h;
-  const float top = bcfTop(sim, bcf, k)[c % columnCount(sim)];
-  return h < top ? static_cast<double>(top) : h;
-}
-
 // Net flow out of every constant-head cell into its neighbours that are not inactive.
-void writeConstantHeadFlows(Sim& sim, const Bcf& bcf) {
+void writeConstantHeadFlows(Sim& sim, const LayerTable& layers) {
   std::span<const double> head = sim.view(sim.arrays.headNew);
   std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
   std::span<const float> cr = sim.view(sim.arrays.condRight);
@@ -157,9 +149,11 @@ void writeConstantHeadFlows(Sim& sim, const Bcf& bcf) {
         if (j < sim.numCols) add(c + 1, cr[c], h, head[c + 1]);
         if (i > 1) add(c - ncol, cc[c - ncol], h, head[c - ncol]);
         if (i < sim.numRows) add(c + ncol, cc[c], h, head[c + ncol]);
-        if (k > 1) add(c - nrc, cv[c - nrc], headAtTop(sim, bcf, k, c, h), head[c - nrc]);
+        if (k > 1) {
+          add(c - nrc, cv[c - nrc], headSeenFromAbove(sim, layers, k, c % nrc, h), head[c - nrc]);
+        }
         if (k < sim.numLayers) {
-          add(c + nrc, cv[c], h, headAtTop(sim, bcf, k + 1, c + nrc, head[c + nrc]));
+          add(c + nrc, cv[c], h, headSeenFromAbove(sim, layers, k + 1, c % nrc, head[c + nrc]));
         }
         writeCellEntry(sim, k, i, j, sum);
       }
@@ -169,7 +163,7 @@ void writeConstantHeadFlows(Sim& sim, const Bcf& bcf) {
 
 }  // namespace
 
-void linkFlowTerms(Sim& sim, const Bcf& bcf) {
+void linkFlowTerms(Sim& sim, const LayerTable& layers) {
   auto same = [](std::size_t, double h) { return h; };
   if (sim.numCols > 1) {
     writeFaceFlows(sim, "QXX", sim.view(sim.arrays.condRight), 1, lastColumn, same);
@@ -181,11 +175,11 @@ void linkFlowTerms(Sim& sim, const Bcf& bcf) {
   if (sim.numLayers > 1) {
     const std::size_t nrc = columnCount(sim);
     auto lower = [&](std::size_t next, double h) {
-      return headAtTop(sim, bcf, static_cast<int>(next / nrc) + 1, next, h);
+      return headSeenFromAbove(sim, layers, static_cast<int>(next / nrc) + 1, next % nrc, h);
     };
     writeFaceFlows(sim, "QZZ", sim.view(sim.arrays.condLower), nrc, lastLayer, lower);
   }
-  writeConstantHeadFlows(sim, bcf);
+  writeConstantHeadFlows(sim, layers);
 }
 
 void linkPointList(Sim& sim, const PointList& list, const PointListKind& kind) {

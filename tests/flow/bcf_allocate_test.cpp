@@ -37,11 +37,11 @@ TEST(BcfAllocate, ListsOptionsLayerTableAndPoolUse) {
       "        272 ELEMENTS OF X ARRAY USED OUT OF   15000000\n";
   EXPECT_EQ(m.listing(), expected);
   EXPECT_EQ(m.bcf.wettingInterval, 1);
-  EXPECT_EQ(m.bcf.bottomSlot[1], 1);
-  EXPECT_EQ(m.bcf.bottomSlot[2], 0);
-  EXPECT_EQ(m.bcf.bottomSlot[3], 2);
-  EXPECT_EQ(m.bcf.topSlot[1], 0);
-  EXPECT_EQ(m.bcf.topSlot[3], 1);
+  EXPECT_EQ(m.bcf.layers.bottomSlot[1], 1);
+  EXPECT_EQ(m.bcf.layers.bottomSlot[2], 0);
+  EXPECT_EQ(m.bcf.layers.bottomSlot[3], 2);
+  EXPECT_EQ(m.bcf.layers.topSlot[1], 0);
+  EXPECT_EQ(m.bcf.layers.topSlot[3], 1);
 }
 
 TEST(BcfAllocate, SteadyStateWithoutWettingReservesNoStorageOrWettingArrays) {
@@ -63,9 +63,9 @@ TEST(BcfAllocate, SteadyStateWithoutWettingReservesNoStorageOrWettingArrays) {
       << listing;
   EXPECT_FALSE(m.bcf.primaryStorage.reserved());
   EXPECT_FALSE(m.bcf.WETDRY.reserved());
-  EXPECT_EQ(m.bcf.topSlot[1], 1);
-  EXPECT_EQ(m.bcf.topSlot[2], 2);
-  EXPECT_EQ(m.bcf.bottomSlot[2], 1);
+  EXPECT_EQ(m.bcf.layers.topSlot[1], 1);
+  EXPECT_EQ(m.bcf.layers.topSlot[2], 2);
+  EXPECT_EQ(m.bcf.layers.bottomSlot[2], 1);
 }
 
 TEST(BcfAllocate, LayerCodesThatCannotBeUsedStop) {
@@ -116,7 +116,7 @@ TEST(BcfAllocate, UnconfinedAveragingOnFixedTransmissivityBecomesLogarithmic) {
       << listing;
   EXPECT_NE(listing.find("         4            0         10 -- ARITHMETIC  \n"), std::string::npos);
   EXPECT_EQ(m.bcf.LAYAVG[1], 20);
-  EXPECT_EQ(m.bcf.LAYCON[2], 2);
+  EXPECT_EQ(m.bcf.layers.LAYCON[2], 2);
 }
 
 TEST(BcfAllocate, TwoHundredLayersAreTheLimit) {
@@ -128,7 +128,7 @@ TEST(BcfAllocate, TwoHundredLayersAreTheLimit) {
     EXPECT_NE(listing.find("       199            0          0 -- HARMONIC    \n"
                            "       200            3          0 -- HARMONIC    \n"),
               std::string::npos);
-    EXPECT_EQ(m.bcf.topSlot[200], 1);
+    EXPECT_EQ(m.bcf.layers.topSlot[200], 1);
   }
   {
     BcfModel m(201, 1, 1, "alloc_201");

@@ -69,7 +69,7 @@ TEST(BcfBudget, ConstantHeadFlowsAreSplitFaceByFace) {
       m.sim.view(m.sim.arrays.condRight)[n] = c.right[n];
     }
     for (std::size_t n = 0; n < c.lower.size(); ++n) m.sim.view(m.sim.arrays.condLower)[n] = c.lower[n];
-    if (c.layers > 1 && m.bcf.hasTop(2)) m.fillSlice(m.bcf.cellTop, 1, c.top);
+    if (c.layers > 1 && m.bcf.hasTop(2)) m.fillSlice(m.bcf.layers.cellTop, 1, c.top);
     bcfBudget(m.sim, m.bcf);
     const BudgetTable& b = m.sim.budget;
     EXPECT_EQ(b.nextEntry, 2);  // steady state: the constant-head entry comes first
@@ -91,7 +91,7 @@ TEST(BcfBudget, StorageReleaseAndUptake) {
   m.sim.DELT = 0.5f;
   m.fillSlice(m.bcf.primaryStorage, 1, 4.0f);
   m.fillSlice(m.bcf.secondaryStorage, 1, 10.0f);
-  m.fillSlice(m.bcf.cellTop, 1, 10.0f);
+  m.fillSlice(m.bcf.layers.cellTop, 1, 10.0f);
   const float p = 8.0f, s = 20.0f;  // per unit time
   m.headOld(1, 1, 1) = 12.0f;  // falls from above the top to below it: releases water
   m.head(1, 1, 1) = 8.0;
@@ -157,7 +157,7 @@ struct FaceModel : BcfModel {
     sim.DELT = 0.25f;
     sim.periodTime = 0.75f;
     sim.totalTime = 1.75f;
-    fillSlice(bcf.cellTop, 1, 10.0f);
+    fillSlice(bcf.layers.cellTop, 1, 10.0f);
     fillSlice(bcf.primaryStorage, 1, 1.0f);
     fillSlice(bcf.primaryStorage, 2, 2.0f);
     fillSlice(bcf.secondaryStorage, 1, 3.0f);

@@ -44,8 +44,8 @@ struct BcfModel : HandModel {
     ASSERT_TRUE(sim.pool.create());
     fillPlainStart(sim);
     fillArray(sim, bcf.anisotropy, 1.0f);
-    for (auto a : {bcf.primaryStorage, bcf.secondaryStorage, bcf.cellBottom, bcf.hydCond,
-                   bcf.cellTop, bcf.WETDRY, bcf.condLowerSaved}) {
+    for (auto a : {bcf.primaryStorage, bcf.secondaryStorage, bcf.layers.cellBottom, bcf.hydCond,
+                   bcf.layers.cellTop, bcf.WETDRY, bcf.condLowerSaved}) {
       fillArray(sim, a, 0.0f);
     }
   }
@@ -56,14 +56,14 @@ struct BcfModel : HandModel {
   float& at(const PoolArray<float>& a, int slot, int i, int j) {
     return layerSlice(sim, a, slot)[inLayer(i, j)];
   }
-  float& bottom(int k, int i, int j) { return at(bcf.cellBottom, bcf.bottomSlot[k], i, j); }
-  float& top(int k, int i, int j) { return at(bcf.cellTop, bcf.topSlot[k], i, j); }
-  float& hydCond(int k, int i, int j) { return at(bcf.hydCond, bcf.bottomSlot[k], i, j); }
-  float& wetdry(int k, int i, int j) { return at(bcf.WETDRY, bcf.bottomSlot[k], i, j); }
+  float& bottom(int k, int i, int j) { return at(bcf.layers.cellBottom, bcf.layers.bottomSlot[k], i, j); }
+  float& top(int k, int i, int j) { return at(bcf.layers.cellTop, bcf.layers.topSlot[k], i, j); }
+  float& hydCond(int k, int i, int j) { return at(bcf.hydCond, bcf.layers.bottomSlot[k], i, j); }
+  float& wetdry(int k, int i, int j) { return at(bcf.WETDRY, bcf.layers.bottomSlot[k], i, j); }
   float& saved(int k, int i, int j) { return sim.view(bcf.condLowerSaved)[cell(k, i, j)]; }
   float& primary(int k, int i, int j) { return at(bcf.primaryStorage, k, i, j); }
   float& secondary(int k, int i, int j) {
-    return at(bcf.secondaryStorage, bcf.topSlot[k], i, j);
+    return at(bcf.secondaryStorage, bcf.layers.topSlot[k], i, j);
   }
 
   // Sets every cell of slot s of a package array, or of layer k of a basic array.

@@ -23,10 +23,10 @@ struct WettingModel : BcfModel {
     allocate(optionsLine(1, 0, -999.0f, 1, factor, interval, method) + codes + "\n");
     for (int k = 1; k <= layers; ++k) {
       if (!bcf.convertible(k)) continue;
-      fillSlice(bcf.cellBottom, bcf.bottomSlot[k], 10.0f);
-      fillSlice(bcf.hydCond, bcf.bottomSlot[k], 1.0f);
-      fillSlice(bcf.WETDRY, bcf.bottomSlot[k], 1.0f);
-      if (bcf.hasTop(k)) fillSlice(bcf.cellTop, bcf.topSlot[k], 20.0f);
+      fillSlice(bcf.layers.cellBottom, bcf.layers.bottomSlot[k], 10.0f);
+      fillSlice(bcf.hydCond, bcf.layers.bottomSlot[k], 1.0f);
+      fillSlice(bcf.WETDRY, bcf.layers.bottomSlot[k], 1.0f);
+      if (bcf.hasTop(k)) fillSlice(bcf.layers.cellTop, bcf.layers.topSlot[k], 20.0f);
       fillLayer(sim.arrays.headNew, k, 15.0);
     }
     testing::fillArray(sim, bcf.condLowerSaved, 1.0f);
@@ -221,7 +221,7 @@ TEST(BcfWetting, ConstantHeadCellGoingDryStopsTheRun) {
 TEST(BcfWetting, DryCellsStartEachTransientStepFromTheirBottom) {
   BcfModel m(2, 1, 2, "wet_advance");
   m.allocate(optionsLine(0, 0, -999.0f, 1) + " 1 0\n");
-  m.fillSlice(m.bcf.cellBottom, 1, 10.0f);
+  m.fillSlice(m.bcf.layers.cellBottom, 1, 10.0f);
   m.fillSlice(m.bcf.WETDRY, 1, 1.0f);
   m.wetdry(1, 1, 2) = 0.0f;
   m.ibound(1, 1, 1) = 0;

@@ -86,22 +86,22 @@ void expectHeader(const Header& h, const char* name, int period, int step) {
 // (row 2, column 2) is inactive in both layers.
 struct LinkModel {
   StressModel m;
-  Bcf bcf;
+  LayerTable layers;  // of the aquifer flow package
   std::string linkName;
 
   explicit LinkModel(const std::string& name) : m(2, 2, 2, "link_" + name) {
     linkName = m.binaryOutput(kLinkUnit);
     m.sim.periodIndex = 3;
     m.sim.stepIndex = 2;
-    bcf.LAYCON[1] = 0;
-    bcf.LAYCON[2] = 3;
-    bcf.topSlot[2] = 1;
-    bcf.cellTop = m.sim.pool.reserve<float>(4);
+    layers.LAYCON[1] = 0;
+    layers.LAYCON[2] = 3;
+    layers.topSlot[2] = 1;
+    layers.cellTop = m.sim.pool.reserve<float>(4);
   }
 
   void create() {
     m.createPool();
-    testing::fillArray(m.sim, bcf.cellTop, 8.0f);
+    testing::fillArray(m.sim, layers.cellTop, 8.0f);
     const double heads[] = {10, 7, 6, 5, 9, 6, 4, 2};
     std::span<double> h = m.sim.view(m.sim.arrays.headNew);
     std::copy(std::begin(heads), std::end(heads), h.begin());
@@ -124,7 +124,7 @@ TEST(LinkFile, HeadsAndBlockCentredFlowTerms) {
   LinkModel lm("flow");
   lm.create();
   linkHeads(lm.m.sim);
-  linkFlowTerms(lm.m.sim, lm.bcf);
+  linkFlowTerms(lm.m.sim, lm.layers);
   LinkReader r = lm.read();
   expectHeader(r.arrayHeader(), "HEAD", 3, 2);
   EXPECT_EQ(r.values<float>(8), (std::vector<float>{10, 7, 6, 1.0e30f, 9, 6, 4, 1.0e30f}));
@@ -150,13 +150,13 @@ TEST(LinkFile, HeadsAndBlockCentredFlowTerms) {
 TEST(LinkFile, FlowGroupsFollowTheGridShape) {
   StressModel m(1, 3, 1, "link_shape");
   std::string name = m.binaryOutput(kLinkUnit);
-  Bcf bcf;
+  LayerTable layers;
   m.createPool();
   testing::fillArray(m.sim, m.sim.arrays.condFront, 1.0f);
   m.head(1, 1, 1) = 3;
   m.head(1, 2, 1) = 2;
   m.head(1, 3, 1) = 4;
-  linkFlowTerms(m.sim, bcf);
+  linkFlowTerms(m.sim, layers);
   m.sim.units.close(kLinkUnit);
   LinkReader r(name);
   EXPECT_EQ(label(r.arrayHeader()), "QYY             ");
@@ -173,7 +173,7 @@ TEST(LinkFile, FlowGroupsFollowTheGridShape) {
 TEST(LinkFile, ConstantHeadFlowAddsFaceFlowsInSinglePrecision) {
   StressModel m(1, 1, 3, "link_cnh_single");
   std::string name = m.binaryOutput(kLinkUnit);
-  Bcf bcf;
+  LayerTable layers;
   m.createPool();
   testing::fillArray(m.sim, m.sim.arrays.condRight, 1.0f);
   // Toward column 1: 100000003, which single precision holds as 1e8; toward column 3: 3.
@@ -181,7 +181,7 @@ TEST(LinkFile, ConstantHeadFlowAddsFaceFlowsInSinglePrecision) {
   m.head(1, 1, 1) = 0;
   m.head(1, 1, 2) = 100000003.0;
   m.head(1, 1, 3) = 100000000.0;
-  linkFlowTerms(m.sim, bcf);
+  linkFlowTerms(m.sim, layers);
   m.sim.units.close(kLinkUnit);
   LinkReader r(name);
   r.arrayHeader();

@@ -1,0 +1,68 @@
+#pragma once
+// The layer table of an aquifer flow package (block-centred or general finite-difference),
+// which the packages that work beside either of them read too: the type of every layer, the
+// ordinals by which the layers of a type find their slices of the bottom and top elevations,
+// and those elevations.
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "core/sim.h"
+
+namespace aq {
+
+inline constexpr int kMaxFlowLayers = 200;
+
+// Head given to cells found to have no conductance at all.
+inline constexpr double kEliminatedHead = static_cast<double>(888.88f);
+
+// The numCols x numRows slice number `slot` (1-based) of a layered array.
+template <class T>
+std::span<T> layerSlice(const Sim& sim, const PoolArray<T>& a, int slot) {
+  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
+  return sim.view(a).subspan((slot - 1) * nrc, nrc);
+}
+
+struct LayerTable {
+  // Layer type, 1-based by layer: 0 confined; 1 water table (top layer only); 2 a fixed
+  // transmissivity with a top; 3 a transmissivity that follows the head, capped at the top.
+  std::array<int, kMaxFlowLayers + 1> LAYCON{};
+  std::array<int, kMaxFlowLayers + 1> bottomSlot{};  // ordinal among type 1/3 layers, else 0
+  std::array<int, kMaxFlowLayers + 1> topSlot{};     // ordinal among type 2/3 layers, else 0
+  int bottomLayerCount = 0;                          // layers of type 1 or 3
+  int topLayerCount = 0;                             // layers of type 2 or 3
+  PoolArray<float> cellBottom;                       // by bottomSlot
+  PoolArray<float> cellTop;                          // by topSlot
+
+  bool convertible(int k) const { return LAYCON[k] == 1 || LAYCON[k] == 3; }
+  bool hasTop(int k) const { return LAYCON[k] == 2 || LAYCON[k] == 3; }
+
+  // Records the type of layer k, the layers above it having been recorded, and its slots.
+  void setType(int k, int type) {
+    if (k == 1) bottomLayerCount = topLayerCount = 0;
+    LAYCON[k] = type;
+    bottomSlot[k] = convertible(k) ? ++bottomLayerCount : 0;
+    topSlot[k] = hasTop(k) ? ++topLayerCount : 0;
+  }
+};
+
+// Top elevations of layer k (a layer of type 2 or 3).
+inline std::span<float> layerTop(const Sim& sim, const LayerTable& layers, int k) {
+  return layerSlice(sim, layers.cellTop, layers.topSlot[k]);
+}
+// Bottom elevations of layer k (a layer of type 1 or 3).
+inline std::span<float> layerBottom(const Sim& sim, const LayerTable& layers, int k) {
+  return layerSlice(sim, layers.cellBottom, layers.bottomSlot[k]);
+}
+
+// The head h of cell n (counted within its layer) of layer k as the flow through the top of
+// the layer sees it: a cell of a layer with a top whose head lies below the top draws water
+// from above as if its head stood at the top.
+inline double headSeenFromAbove(const Sim& sim, const LayerTable& layers, int k, std::size_t n,
+                                double h) {
+  if (!layers.hasTop(k)) return h;
+  const float top = layerTop(sim, layers, k)[n];
+  return h < top ? static_cast<double>(top) : h;
+}
+
+}  // namespace aq
