@@ -42,6 +42,7 @@ bool packageAvailable(int slot) {
       kEVT,
       kSIP,
       kPCG,
+      kHFB,
       kCHD,
   };
   for (int built : kBuilt) {

@@ -3,6 +3,7 @@
 #include "core/sim.h"
 #include "driver/basic.h"
 #include "flow/bcf.h"
+#include "flow/hfb.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
 #include "stress/chd.h"
@@ -28,6 +29,7 @@ struct Model {
   Chd chd;
   Sip sip;
   Pcg pcg;
+  Hfb hfb;
 };
 
 // Runs one simulation from the name file already open on its unit: every stage of every

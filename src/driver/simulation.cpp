@@ -25,6 +25,20 @@ void refuseUnavailablePackages(Sim& sim) {
   }
 }
 
+// Barriers change the conductances that an aquifer flow package forms.
+void refuseBarriersWithoutFlowPackage(Sim& sim) {
+  if (sim.active(kHFB) && !sim.active(kBCF)) {
+    throw Stop(formatMessage("(1X/1X,'THE HFB PACKAGE (UNIT',I4,') CHANGES THE CONDUCTANCES OF',"
+                             "' AN AQUIFER FLOW PACKAGE,'/1X,'BUT THE NAME FILE NAMES NO BCF',"
+                             "' PACKAGE')",
+                             sim.unitOf(kHFB)),
+               sim.listUnit);
+  }
+}
+
+// The layer table of the aquifer flow package of the model.
+const LayerTable& flowLayers(const Model& m) { return m.bcf.layers; }
+
 void allocateAll(Model& m) {
   Sim& sim = m.sim;
   basicAllocate(sim, m.bas);
@@ -37,6 +51,7 @@ void allocateAll(Model& m) {
   if (sim.active(kRCH)) rechargeAllocate(sim, m.rch);
   if (sim.active(kSIP)) sipAllocate(sim, m.sip);
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
+  if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
   if (sim.active(kCHD)) chdAllocate(sim, m.chd);
 }
 
@@ -55,6 +70,7 @@ void readPrepareOnce(Model& m) {
   if (sim.active(kBCF)) bcfReadPrepare(sim, m.bcf);
   if (sim.active(kSIP)) sipReadPrepare(sim, m.sip);
   if (sim.active(kPCG)) pcgReadPrepare(sim, m.pcg);
+  if (sim.active(kHFB)) hfbReadPrepare(sim, m.hfb, flowLayers(m));
 }
 
 void readPreparePeriod(Model& m) {
@@ -80,6 +96,7 @@ void formulateAll(Model& m) {
   Sim& sim = m.sim;
   basicFormulate(sim, m.bas);
   if (sim.active(kBCF)) bcfFormulate(sim, m.bcf);
+  if (sim.active(kHFB)) hfbFormulate(sim, m.hfb, flowLayers(m));
   if (sim.active(kWEL)) wellFormulate(sim, m.wel);
   if (sim.active(kDRN)) drainFormulate(sim, m.drn);
   if (sim.active(kRIV)) riverFormulate(sim, m.riv);
@@ -163,6 +180,7 @@ void runSimulation(Model& m) {
   Sim& sim = m.sim;
   basicDefine(sim, m.bas);
   refuseUnavailablePackages(sim);
+  refuseBarriersWithoutFlowPackage(sim);
   allocateAll(m);
   createPool(sim);
   readPrepareOnce(m);

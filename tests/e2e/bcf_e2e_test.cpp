@@ -13,6 +13,7 @@
 
 #include "common/budget_records.h"
 #include "common/input_fields.h"
+#include "e2e/grid_model.h"
 #include "e2e/program_run.h"
 #include "e2e/run_output.h"
 #include "flow/bcf_options.h"
@@ -21,6 +22,8 @@ namespace aq {
 namespace {
 
 using aq::testing::discrepancies;
+using aq::testing::findRecord;
+using aq::testing::GridModel;
 using aq::testing::freeValues;
 using aq::testing::g10;
 using aq::testing::i10;
@@ -28,94 +31,7 @@ using aq::testing::lastBudgetRate;
 using aq::testing::lastSavedHeads;
 using aq::testing::optionsLine;
 using aq::testing::ProgramRun;
-
-// A model on a grid of layers x rows x cols: the BAS, SIP and OC files come from the fields
-// below, the BCF file from the caller. Column 1 is held at `leftHead`, the last column at
-// `rightHead` in every row and layer; heads start at `startHead`.
-struct GridModel {
-  int layers = 1, rows = 1, cols = 1;
-  double leftHead = 100, rightHead = 50, startHead = 75;
-  struct Period {
-    double length;
-    int steps;
-    double multiplier;
-  };
-  std::vector<Period> periods = {{1.0, 1, 1.0}};
-  std::string bcf;
-  std::vector<int> iboundRow;     // when given, the boundary codes of every row instead
-  std::vector<double> startRow;   // when given, the starting heads of every row instead
-
-  void write(ProgramRun& run) const {
-    run.write("run.nam",
-              "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nSIP 19 run.sip\nOC 22 run.oc\n"
-              "DATA(BINARY) 30 heads.bin\nDATA(BINARY) 40 budget.bin\n");
-    std::string bas = "Block-centred flow test\nknown answer\n" + i10(layers) + i10(rows) +
-                      i10(cols) + i10(static_cast<int>(periods.size())) + i10(4) + "\n\n" +
-                      i10(1) + i10(0) + "\n";
-    std::string row;
-    for (int j = 1; j <= cols; ++j) {
-      const int code = iboundRow.empty() ? (j == 1 || j == cols ? -1 : 1) : iboundRow[j - 1];
-      row += " " + std::to_string(code);
-    }
-    for (int k = 1; k <= layers; ++k) {
-      bas += "INTERNAL 1 (FREE) -1\n";
-      for (int i = 1; i <= rows; ++i) bas += row + "\n";
-    }
-    bas += g10(-999.0) + "\n";
-    std::vector<double> heads(cols, startHead);
-    heads.front() = leftHead;
-    heads.back() = rightHead;
-    if (!startRow.empty()) heads = startRow;
-    for (int k = 1; k <= layers; ++k) {
-      bas += "INTERNAL 1.0 (FREE) -1\n";
-      for (int i = 1; i <= rows; ++i) bas += freeValues(heads);
-    }
-    for (const Period& p : periods) bas += g10(p.length) + i10(p.steps) + g10(p.multiplier) + "\n";
-    run.write("run.bas", bas);
-    run.write("run.bcf", bcf);
-    run.write("run.sip", i10(2000) + i10(5) + "\n" + g10(1.0) + "   1.0E-05" + i10(1) +
-                             g10(0.0) + i10(1000) + "\n");
-    std::string oc = "HEAD SAVE UNIT 30\n";
-    for (std::size_t p = 0; p < periods.size(); ++p) {
-      for (int s = 1; s <= periods[p].steps; ++s) {
-        oc += "PERIOD " + std::to_string(p + 1) + " STEP " + std::to_string(s) +
-              "\n  SAVE HEAD\n  PRINT BUDGET\n  SAVE BUDGET\n";
-      }
-    }
-    run.write("run.oc", oc);
-  }
-};
-
-struct RunResult {
-  int status = -1;
-  std::string listing;
-  std::vector<float> heads;  // of the last saved step, every layer
-  std::vector<testing::BudgetRecord> budget;
-};
-
-RunResult runModel(const std::string& name, const GridModel& model) {
-  ProgramRun run("bcf_" + name);
-  model.write(run);
-  RunResult r;
-  r.status = run.run("run.nam");
-  r.listing = run.read("run.lst");
-  const std::size_t perLayer = static_cast<std::size_t>(model.rows) * model.cols;
-  if (r.status == 0) {
-    r.heads = lastSavedHeads((run.dir / "heads.bin").string(), model.layers, perLayer);
-    const auto budgetFile = run.dir / "budget.bin";
-    if (std::filesystem::file_size(budgetFile) > 0) {
-      r.budget = testing::readBudgetRecords(budgetFile.string(), perLayer * model.layers);
-    }
-  }
-  return r;
-}
-
-const testing::BudgetRecord* findRecord(const RunResult& r, const std::string& label) {
-  for (const auto& rec : r.budget) {
-    if (rec.label == label) return &rec;
-  }
-  return nullptr;
-}
+using aq::testing::RunResult;
 
 TEST(BcfRuns, SteadyConfinedFlowBetweenConstantHeadColumnsIsLinear) {
   // Uniform transmissivity 10 and leakance 0.01, cells DELC 10 wide: whatever the averaging
@@ -149,8 +65,8 @@ TEST(BcfRuns, SteadyConfinedFlowBetweenConstantHeadColumnsIsLinear) {
       if (k < c.layers) bcf += "CONSTANT 0.01\n";      // leakance
       if (std::string(c.code) == " 2") bcf += "CONSTANT 0.0\n";  // top below the heads: confined
     }
-    m.bcf = bcf;
-    const RunResult r = runModel(c.name, m);
+    m.flow = bcf;
+    const RunResult r = runModel("bcf_" + std::string(c.name), m);
     ASSERT_EQ(r.status, 0) << r.listing;
 
     std::vector<double> x(c.delr.size());
@@ -209,9 +125,9 @@ TEST(BcfRuns, SteadyWaterTableFollowsTheDupuitParabola) {
     m.leftHead = 20;
     m.rightHead = 10;
     m.startHead = 15;
-    m.bcf = optionsLine(1, 40, -999.0f) + code +
+    m.flow = optionsLine(1, 40, -999.0f) + code +
             "\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 5.0\nCONSTANT 0.0\n";
-    const RunResult r = runModel(std::string("dupuit_") + code, m);
+    const RunResult r = runModel("bcf_dupuit_" + std::string(code), m);
     ASSERT_EQ(r.status, 0) << r.listing;
     ASSERT_EQ(r.heads.size(), 16u);
     const double q = 5.0 * 10.0 * (400.0 - 100.0) / (2 * 70.0);  // per row
@@ -237,10 +153,10 @@ TEST(BcfRuns, CellAboveTheWaterTableGoesDryAndLeavesTheModel) {
   m.cols = 5;
   m.iboundRow = {-1, 1, 1, 1, 1};
   m.startRow = {20, 25, 30, 33, 35};
-  m.bcf = optionsLine(1, 40, -999.0f) + " 1\n" +
+  m.flow = optionsLine(1, 40, -999.0f) + " 1\n" +
           "CONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 2.0\n"
           "INTERNAL 1.0 (FREE) -1\n0 0 0 0 30\n";
-  const RunResult r = runModel("dries", m);
+  const RunResult r = runModel("bcf_dries", m);
   ASSERT_EQ(r.status, 0) << r.listing;
   EXPECT_NE(r.listing.find("LAYER=  1  STEP=  1  PERIOD=  1   (ROW,COL)\n    DRY(  1,  5)   \n"),
             std::string::npos)
@@ -265,14 +181,14 @@ TEST(BcfRuns, TransientDrawdownConservesVolume) {
   m.rightHead = 100;
   m.startHead = 100;
   m.periods = {{10.0, 5, 1.5}, {20.0, 3, 1.0}};
-  m.bcf = optionsLine(0, 40, -999.0f) + " 3 0\n"
+  m.flow = optionsLine(0, 40, -999.0f) + " 3 0\n"
           "CONSTANT 1.0\nCONSTANT 50.0\nCONSTANT 50.0\n"
           // layer 1: storage, conductivity, bottom, leakance, specific yield, top
           "CONSTANT 0.0001\nCONSTANT 2.0\nCONSTANT 50.0\nCONSTANT 0.001\nCONSTANT 0.2\n"
           "CONSTANT 95.0\n"
           // layer 2: storage, transmissivity
           "CONSTANT 0.0005\nCONSTANT 200.0\n";
-  const RunResult r = runModel("transient", m);
+  const RunResult r = runModel("bcf_transient", m);
   ASSERT_EQ(r.status, 0) << r.listing;
   const std::vector<double> d = discrepancies(r.listing);
   ASSERT_EQ(d.size(), 2u * 8);  // cumulative and step, for every one of the 8 steps
@@ -385,9 +301,9 @@ TEST(BcfRuns, TheLinkFileLeavesTheHeadsAndBudgetsOfADryingModelAsTheyWere) {
 TEST(BcfRuns, ConstantHeadFlowsListedInsteadOfSaved) {
   GridModel m;
   m.cols = 3;
-  m.bcf = optionsLine(1, -1, -999.0f) +
+  m.flow = optionsLine(1, -1, -999.0f) +
           " 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
-  const RunResult r = runModel("listed", m);
+  const RunResult r = runModel("bcf_listed", m);
   ASSERT_EQ(r.status, 0) << r.listing;
   EXPECT_NE(r.listing.find(" \n    CONSTANT HEAD   PERIOD  1   STEP  1\n"
                            " LAYER  1   ROW   1   COL   1   RATE    250.000    \n"
@@ -413,8 +329,8 @@ TEST(BcfRuns, BadLayerCodeEndsTheRunWithItsMessage) {
     GridModel m;
     m.layers = 2;
     m.cols = 3;
-    m.bcf = optionsLine(1, 0, -999.0f) + c.codes + "\n";
-    const RunResult r = runModel(std::string("bad_") + c.name, m);
+    m.flow = optionsLine(1, 0, -999.0f) + c.codes + "\n";
+    const RunResult r = runModel("bcf_bad_" + std::string(c.name), m);
     EXPECT_EQ(r.status, 1);
     ASSERT_GE(r.listing.size(), std::string(c.message).size());
     EXPECT_EQ(r.listing.substr(r.listing.size() - std::string(c.message).size()), c.message)
