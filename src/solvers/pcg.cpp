@@ -56,28 +56,17 @@ void record(const Sim& sim, const Pcg& pkg, const CellEquations& eq, const Inner
   sim.view(pkg.firstInnerFlag)[index] = k == 1 ? 1 : 0;
 }
 
+// A table of the step's inner iterations, four entries to a line, each with its flag.
 void writeTable(UnitFile& list, std::string_view heading, const std::int32_t* flags,
                 const float* values, const std::int32_t* cells, int count) {
   writeLayout(list, heading);
-  for (int first = 0; first < count; first += 4) {
-    OutItem items[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const int entries = std::min(4, count - first);
-    for (int e = 0; e < entries; ++e) {
-      const int m = first + e;
-      items[5 * e] = OutItem(flags[m]);
-      items[5 * e + 1] = OutItem(values[m]);
-      items[5 * e + 2] = OutItem(cells[3 * m]);
-      items[5 * e + 3] = OutItem(cells[3 * m + 1]);
-      items[5 * e + 4] = OutItem(cells[3 * m + 2]);
-    }
-    writeItems(list, compileLayout("((1X,4(2X,I1,1X,G12.4,' (',I3,',',I3,',',I3,')')))"),
-               std::span<const OutItem>(items, static_cast<std::size_t>(5 * entries)));
-  }
+  writeEntryTable(list, "((1X,4(2X,I1,1X,G12.4,' (',I3,',',I3,',',I3,')')))", 4, flags, values,
+                  cells, count);
   writeLayout(list, "('0')");
 }
 
 void reportStep(Sim& sim, Pcg& pkg) {
-  if (sim.converged == 0 && sim.iterIndex != sim.MXITER) return;
+  if (!stepEnds(sim)) return;
   if (pkg.solverPrintMode <= 1) {
     UnitFile& list = sim.list();
     if (sim.stepIndex == 1) writeLayout(list, "('0')");
@@ -85,9 +74,7 @@ void reportStep(Sim& sim, Pcg& pkg) {
                 "(1X,I5,' CALLS TO PCG ROUTINE FOR TIME STEP',I4,' IN STRESS PERIOD',I3/1X,I5,"
                 "' TOTAL ITERATIONS')",
                 sim.iterIndex, sim.stepIndex, sim.periodIndex, pkg.innerIterTotal);
-    const bool tables = sim.converged == 0 || sim.stepIndex == sim.numSteps ||
-                        sim.stepIndex % pkg.changePrintInterval == 0;
-    if (pkg.solverPrintMode != 1 && tables) {
+    if (pkg.solverPrintMode != 1 && changeTablesDue(sim, pkg.changePrintInterval)) {
       if (pkg.precondType == 2) {
         writeLayout(list, "('0','B OF THE POLYNOMIAL PRECONDITIONING METHOD: ',E12.4)",
                     pkg.polyBound);

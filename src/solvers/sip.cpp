@@ -19,15 +19,6 @@ namespace {
 
 constexpr std::string_view kName = "SIP";
 
-template <class... T>
-void readRecord(Sim& sim, UnitFile& in, std::string_view layout, T&... targets) {
-  if (sim.freeFormat != 0) {
-    readFreeRecord(in, targets...);
-  } else {
-    readLayout(in, layout, targets...);
-  }
-}
-
 void writeParams(UnitFile& list, const Sip& pkg, const float* params, bool fromWseed) {
   const std::span<const float> all(params, static_cast<std::size_t>(pkg.iterParamCount));
   if (fromWseed) {
@@ -607,7 +598,8 @@ void sipAllocate(Sim& sim, Sip& pkg) {
               unit);
   UnitFile& in = sim.units.at(unit);
   int mxiter = 0, count = 0;
-  readRecord(sim, in, "(2I10)", mxiter, count);
+  readSolverRecord(sim, in, "SIP RECORD 1: MXITER, NUMBER OF ITERATION PARAMETERS", "(2I10)",
+                   mxiter, count);
   sim.MXITER = mxiter;
   pkg.iterParamCount = count;
   writeLayout(list,
@@ -634,8 +626,9 @@ void sipAllocate(Sim& sim, Sip& pkg) {
 void sipReadPrepare(Sim& sim, Sip& pkg) {
   UnitFile& list = sim.list();
   UnitFile& in = sim.units.at(sim.unitOf(kSIP));
-  readRecord(sim, in, "(2F10.0,I10,F10.0,I10)", pkg.accelParam, pkg.headCloseCrit,
-             pkg.seedSourceFlag, pkg.WSEED, pkg.changePrintInterval);
+  readSolverRecord(sim, in, "SIP RECORD 2: ACCELERATION, CLOSURE, SEED, PRINTOUT INTERVAL",
+                   "(2F10.0,I10,F10.0,I10)", pkg.accelParam, pkg.headCloseCrit,
+                   pkg.seedSourceFlag, pkg.WSEED, pkg.changePrintInterval);
   if (pkg.accelParam == 0.0f) pkg.accelParam = 1.0f;
   if (pkg.changePrintInterval < 1) pkg.changePrintInterval = 999;
   writeLayout(list,
@@ -692,19 +685,8 @@ void sipSolve(Sim& sim, Sip& pkg) {
     }
   }
   const BackwardTally tally = forwardSweep ? backwardPass<1>(s) : backwardPass<-1>(s);
-  const LargestChange& largest = tally.largest;
-  if (!finiteSum(tally.poison)) {
-    stopNonFinite(sim, kName, s.eq, firstNonFiniteCell(s.eq, nullptr), 0);
-  }
-
-  const std::size_t index = static_cast<std::size_t>(sim.iterIndex - 1);
-  recordLargest(s.eq, largest, sim.view(pkg.maxChangeByIter).data(),
-                sim.view(pkg.maxChangeCellByIter).data(), index);
-  sim.converged = largest.size() <= pkg.headCloseCrit ? 1 : 0;
-
-  if (sim.converged == 0 && sim.iterIndex != sim.MXITER) return;
-  reportOuterIterations(sim, pkg.changePrintInterval, sim.view(pkg.maxChangeByIter).data(),
-                        sim.view(pkg.maxChangeCellByIter).data());
+  finishOuterIteration(sim, kName, s.eq, tally.poison, tally.largest, pkg.headCloseCrit,
+                       pkg.changePrintInterval, pkg.maxChangeByIter, pkg.maxChangeCellByIter);
 }
 
 }  // namespace aq

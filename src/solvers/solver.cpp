@@ -35,15 +35,37 @@ void recordLargest(const CellEquations& eq, const LargestChange& largest, float*
   cells[3 * index + 2] = c.col;
 }
 
+void writeEntryTable(UnitFile& list, std::string_view lineLayout, int perLine,
+                     const std::int32_t* flags, const float* values, const std::int32_t* cells,
+                     int count) {
+  constexpr int kMostPerLine = 4, kMostItems = 5 * kMostPerLine;
+  if (perLine < 1 || perLine > kMostPerLine) perLine = kMostPerLine;
+  const Layout& layout = compileProgramLayout(lineLayout);
+  for (int first = 0; first < count; first += perLine) {
+    OutItem items[kMostItems] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int entries = std::min(perLine, count - first);
+    std::size_t used = 0;
+    for (int e = 0; e < entries; ++e) {
+      const int m = first + e;
+      if (flags != nullptr) items[used++] = OutItem(flags[m]);
+      items[used++] = OutItem(values[m]);
+      for (int c = 0; c < 3; ++c) items[used++] = OutItem(cells[3 * m + c]);
+    }
+    writeItems(list, layout, std::span<const OutItem>(items, used));
+  }
+}
+
+namespace {
+
+// The iteration-count line and, when due, the table of the largest change of every iteration
+// of the step: a line of five values and a line of their cells for each group of five.
 void reportOuterIterations(Sim& sim, int changePrintInterval, const float* maxChange,
                            const std::int32_t* maxChangeCell) {
   UnitFile& list = sim.list();
   if (sim.stepIndex == 1) writeLayout(list, "(1X)");
   writeLayout(list, "(1X,I5,' ITERATIONS FOR TIME STEP',I4,' IN STRESS PERIOD',I3)",
               sim.iterIndex, sim.stepIndex, sim.periodIndex);
-  const bool table = sim.converged == 0 || sim.stepIndex == sim.numSteps ||
-                     (changePrintInterval > 0 && sim.stepIndex % changePrintInterval == 0);
-  if (!table) return;
+  if (!changeTablesDue(sim, changePrintInterval)) return;
   writeLayout(list,
               "(1X/1X,'MAXIMUM HEAD CHANGE FOR EACH ITERATION:'/1X/1X,5('   HEAD CHANGE')/1X,"
               "5(' LAYER,ROW,COL')/1X,70('-'))");
@@ -56,6 +78,20 @@ void reportOuterIterations(Sim& sim, int changePrintInterval, const float* maxCh
   writeLayout(list, "(1X)");
 }
 
+}  // namespace
+
+void finishOuterIteration(Sim& sim, std::string_view solver, const CellEquations& eq,
+                          double poison, const LargestChange& largest, float headCloseCrit,
+                          int changePrintInterval, const PoolArray<float>& maxChangeByIter,
+                          const PoolArray<std::int32_t>& maxChangeCellByIter) {
+  guardFinite(sim, solver, eq, poison, nullptr, 0);
+  float* values = sim.view(maxChangeByIter).data();
+  std::int32_t* cells = sim.view(maxChangeCellByIter).data();
+  recordLargest(eq, largest, values, cells, static_cast<std::size_t>(sim.iterIndex - 1));
+  sim.converged = closes(largest, headCloseCrit) ? 1 : 0;
+  if (stepEnds(sim)) reportOuterIterations(sim, changePrintInterval, values, cells);
+}
+
 std::size_t firstNonFiniteCell(const CellEquations& eq, const float* residual) {
   for (std::size_t n = 0; n < eq.numCells; ++n) {
     if (eq.ibound[n] <= 0) continue;
@@ -63,6 +99,13 @@ std::size_t firstNonFiniteCell(const CellEquations& eq, const float* residual) {
     if (residual != nullptr && !std::isfinite(residual[n])) return n;
   }
   return kNoCell;
+}
+
+void guardFinite(const Sim& sim, std::string_view solver, const CellEquations& eq, double poison,
+                 const float* residual, int innerIter) {
+  if (!finiteSum(poison)) {
+    stopNonFinite(sim, solver, eq, firstNonFiniteCell(eq, residual), innerIter);
+  }
 }
 
 void stopNonFinite(const Sim& sim, std::string_view solver, const CellEquations& eq,
