@@ -41,6 +41,7 @@ bool packageAvailable(int slot) {
       kRCH,
       kEVT,
       kSIP,
+      kSOR,
       kPCG,
       kHFB,
       kCHD,

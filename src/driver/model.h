@@ -6,6 +6,7 @@
 #include "flow/hfb.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
+#include "solvers/sor.h"
 #include "stress/chd.h"
 #include "stress/drain.h"
 #include "stress/evapotranspiration.h"
@@ -28,6 +29,7 @@ struct Model {
   Evapotranspiration evt;
   Chd chd;
   Sip sip;
+  Sor sor;
   Pcg pcg;
   Hfb hfb;
 };

@@ -1,6 +1,7 @@
 // Whole runs of one steady three-layer aquifer with a pumping well and a constant-head face,
-// solved by the strongly implicit procedure and by conjugate gradients with every
-// preconditioner: the same heads, a closed budget, and each solver's own listing and console.
+// solved by the strongly implicit procedure, by conjugate gradients with every preconditioner
+// and by slice over-relaxation: the same heads, a closed budget, and each solver's own
+// listing and console.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,17 +111,31 @@ TEST(SolverRuns, EverySolverGivesTheSameHeadsAndClosesTheBudget) {
   EXPECT_NE(reference.listing.find("MAXIMUM HEAD CHANGE FOR EACH ITERATION:"), std::string::npos);
   for (double d : discrepancies(reference.listing)) EXPECT_LE(std::fabs(d), 0.01);
 
-  const Solver solvers[] = {{"pcg_modified", "PCG", pcgInput(30, 50, 1, 0)},
-                            {"pcg_polynomial", "PCG", pcgInput(30, 80, 2, 0)},
-                            {"pcg_plain_one_call", "PCG", pcgInput(1, 300, 3, 1)}};
-  for (const Solver& s : solvers) {
+  struct Other {
+    Solver solver;
+    const char* heading;  // of the solver's settings in the listing
+    const char* counts;   // the end-of-step line of the only step
+  };
+  const char* pcgHeading = "SOLUTION BY THE CONJUGATE-GRADIENT METHOD";
+  const char* pcgCounts = " CALLS TO PCG ROUTINE FOR TIME STEP   1 IN STRESS PERIOD  1\n";
+  const Other others[] = {
+      {{"pcg_modified", "PCG", pcgInput(30, 50, 1, 0)}, pcgHeading, pcgCounts},
+      {{"pcg_polynomial", "PCG", pcgInput(30, 80, 2, 0)}, pcgHeading, pcgCounts},
+      {{"pcg_plain_one_call", "PCG", pcgInput(1, 300, 3, 1)}, pcgHeading, pcgCounts},
+      {{"sor", "SOR", i10(500) + "\n" + f10(1.2) + "   1.0E-06" + i10(0) + "\n"},
+       "SOLUTION BY SLICE-SUCCESSIVE OVERRELAXATION",
+       " ITERATIONS FOR TIME STEP   1 IN STRESS PERIOD  1\n"},
+  };
+  for (const Other& o : others) {
+    const Solver& s = o.solver;
     SCOPED_TRACE(s.name);
     const Result r = solve(s);
     ASSERT_EQ(r.status, 0) << r.listing;
-    EXPECT_NE(r.listing.find("SOLUTION BY THE CONJUGATE-GRADIENT METHOD"), std::string::npos);
-    EXPECT_NE(r.listing.find(" CALLS TO PCG ROUTINE FOR TIME STEP   1 IN STRESS PERIOD  1\n"),
-              std::string::npos);
-    EXPECT_NE(r.console.find("Outer Iter  1 Inner Iter  1: Max DH="), std::string::npos);
+    EXPECT_NE(r.listing.find(o.heading), std::string::npos);
+    EXPECT_NE(r.listing.find(o.counts), std::string::npos);
+    if (std::string(s.code) == "PCG") {
+      EXPECT_NE(r.console.find("Outer Iter  1 Inner Iter  1: Max DH="), std::string::npos);
+    }
     ASSERT_EQ(r.heads.size(), reference.heads.size());
     for (std::size_t n = 0; n < r.heads.size(); ++n) {
       if (std::isnan(reference.heads[n])) continue;
@@ -136,7 +151,8 @@ TEST(SolverRuns, AStepThatDoesNotCloseEndsTheRunAfterItsReport) {
   const Solver solvers[] = {
       {"sip_short", "SIP", i10(3) + i10(5) + "\n" + f10(1.0) + "   1.0E-09" + i10(0) + f10(0.001) +
                                i10(0) + "\n"},
-      {"pcg_short", "PCG", pcgInput(2, 2, 1, 0)}};
+      {"pcg_short", "PCG", pcgInput(2, 2, 1, 0)},
+      {"sor_short", "SOR", i10(2) + "\n" + f10(1.0) + "   1.0E-09" + i10(0) + "\n"}};
   for (const Solver& s : solvers) {
     SCOPED_TRACE(s.name);
     const Result r = solve(s);

@@ -19,6 +19,7 @@
 #include "core/slots.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
+#include "solvers/sor.h"
 
 namespace aq::testing {
 
@@ -274,6 +275,10 @@ void prepareSolver(CellSystem& s, int slot, Solver& solver, void (*allocate)(Sim
 
 inline void prepareSip(CellSystem& s, Sip& sip, const std::string& records) {
   prepareSolver(s, kSIP, sip, sipAllocate, sipReadPrepare, records);
+}
+
+inline void prepareSor(CellSystem& s, Sor& sor, const std::string& records) {
+  prepareSolver(s, kSOR, sor, sorAllocate, sorReadPrepare, records);
 }
 
 inline void preparePcg(CellSystem& s, Pcg& pcg, const std::string& records) {
