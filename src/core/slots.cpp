@@ -45,6 +45,7 @@ bool packageAvailable(int slot) {
       kPCG,
       kHFB,
       kCHD,
+      kSTR,
   };
   for (int built : kBuilt) {
     if (built == slot) return true;

@@ -13,6 +13,7 @@
 #include "stress/ghb.h"
 #include "stress/recharge.h"
 #include "stress/river.h"
+#include "stress/stream.h"
 #include "stress/well.h"
 
 namespace aq {
@@ -26,6 +27,7 @@ struct Model {
   River riv;
   Ghb ghb;
   Recharge rch;
+  Stream str;
   Evapotranspiration evt;
   Chd chd;
   Sip sip;

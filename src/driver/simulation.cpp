@@ -54,6 +54,7 @@ void allocateAll(Model& m) {
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
   if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
   if (sim.active(kCHD)) chdAllocate(sim, m.chd);
+  if (sim.active(kSTR)) streamAllocate(sim, m.str);
 }
 
 void createPool(Sim& sim) {
@@ -85,6 +86,7 @@ void readPreparePeriod(Model& m) {
   if (sim.active(kGHB)) ghbReadPrepare(sim, m.ghb);
   if (sim.active(kRCH)) rechargeReadPrepare(sim, m.rch);
   if (sim.active(kCHD)) chdReadPrepare(sim, m.chd);
+  if (sim.active(kSTR)) streamReadPrepare(sim, m.str);
 }
 
 void advanceAll(Model& m) {
@@ -105,6 +107,7 @@ void formulateAll(Model& m) {
   if (sim.active(kEVT)) evtFormulate(sim, m.evt);
   if (sim.active(kGHB)) ghbFormulate(sim, m.ghb);
   if (sim.active(kRCH)) rechargeFormulate(sim, m.rch);
+  if (sim.active(kSTR)) streamFormulate(sim, m.str);
 }
 
 void solveAll(Model& m) {
@@ -138,6 +141,7 @@ void budgetAll(Model& m) {
   if (sim.active(kEVT)) evtBudget(sim, m.evt);
   if (sim.active(kGHB)) ghbBudget(sim, m.ghb);
   if (sim.active(kRCH)) rechargeBudget(sim, m.rch);
+  if (sim.active(kSTR)) streamBudget(sim, m.str);
 }
 
 // Heads and flow terms for the transport model. Without a file on the link unit nothing is
@@ -156,6 +160,7 @@ void transportLink(Model& m) {
     if (sim.active(kRCH)) linkRecharge(sim, m.rch);
     if (sim.active(kEVT)) linkEvapotranspiration(sim, m.evt);
     if (sim.active(kRIV)) linkPointList(sim, m.riv.list, kRivers);
+    if (sim.active(kSTR) && !sim.active(kRIV)) linkStreams(sim, m.str);
   }
   if (sim.active(kRIV) && sim.active(kSTR)) {
     writeLayout(sim.list(),

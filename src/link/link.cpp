@@ -196,6 +196,20 @@ void linkPointList(Sim& sim, const PointList& list, const PointListKind& kind) {
   }
 }
 
+// The leakage of the stream package's last routing pass, which ran with the step's heads.
+void linkStreams(Sim& sim, const Stream& str) {
+  writeListHeader(sim, "RIV", str.reachCount);
+  std::span<const float> values = sim.view(str.reachValues);
+  std::span<const std::int32_t> index = sim.view(str.reachIndex);
+  std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
+  for (int reach = 1; reach <= str.reachCount; ++reach) {
+    const std::int32_t* r = reachNumbers(index, reach);
+    const std::size_t cell = sim.cellIndex(r[kReachColumn], r[kReachRow], r[kReachLayer]);
+    const float rate = ibound[cell] > 0 ? reachRecord(values, reach)[kLeakage] : 0.0f;
+    writeCellEntry(sim, r[kReachLayer], r[kReachRow], r[kReachColumn], rate);
+  }
+}
+
 // The first cell of a column that is not inactive, searching down from layer 1: its layer, negative
 // for a constant head; 0 when the whole column is inactive.
 int firstLiveCell(std::span<const std::int32_t> ibound, std::size_t column, std::size_t nrc,

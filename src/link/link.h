@@ -6,6 +6,7 @@
 #include "stress/evapotranspiration.h"
 #include "stress/point_list.h"
 #include "stress/recharge.h"
+#include "stress/stream.h"
 
 namespace aq {
 
@@ -20,5 +21,7 @@ void linkFlowTerms(Sim& sim, const LayerTable& layers);
 void linkPointList(Sim& sim, const PointList& list, const PointListKind& kind);
 void linkRecharge(Sim& sim, const Recharge& rch);
 void linkEvapotranspiration(Sim& sim, const Evapotranspiration& evt);
+// Stream reaches, written under the river label for the transport model.
+void linkStreams(Sim& sim, const Stream& str);
 
 }  // namespace aq
