@@ -12,6 +12,7 @@
 #include "common/input_fields.h"
 #include "e2e/program_run.h"
 #include "e2e/run_output.h"
+#include "stress/stream_input.h"
 
 namespace aq {
 namespace {
@@ -349,6 +350,60 @@ TEST(StressRuns, LinkFileHoldsEveryGroupAtEveryStep) {
   std::memcpy(&rate, well.data() + 12, 4);
   EXPECT_EQ(rate, -1.0f);
   expectBudgetCloses(r.listing);
+}
+
+// A stream reach at column 3 leaks toward the constant head at column 1 through two faces of
+// conductance 10, so h3 = Q / 5 and Q = C (10 - h3) with C = 1: Q = 25 / 3 when the reach
+// carries enough, and exactly its inflow when it does not.
+TEST(StressRuns, StreamLeakageReachesTheConstantHead) {
+  struct Case {
+    const char* name;
+    double inflow, leakage;
+  } cases[] = {{"HeadDependent", 20, 25.0 / 3}, {"CappedByTheInflow", 5, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StreamInput input{.reaches = {{1, 1, 3, 1, 1, c.inflow, 10, 1, 0, 1}}};
+    RowModel model;
+    model.ibound = {-1, 1, 1};
+    model.start = {0, 0, 0};
+    model.linked = true;
+    model.packages = {{"STR", input.text()}};
+    RunResult r = runModel(std::string("stream_") + c.name, model);
+    ASSERT_EQ(r.status, 0) << r.listing;
+    expectHeads(r, {0, c.leakage / 10, c.leakage / 5}, 1e-4);
+    EXPECT_NEAR(firstBudgetRate(r.listing, "  STREAM LEAKAGE", false), c.leakage, 1e-3);
+    EXPECT_NEAR(firstBudgetRate(r.listing, "   CONSTANT HEAD", true), c.leakage, 1e-3);
+    expectBudgetCloses(r.listing);
+    // Heads, QXX, CNH with its entry, then the reach under the river label.
+    std::vector<std::string> records = framedRecords(r.link);
+    ASSERT_EQ(records.size(), 8u);
+    EXPECT_EQ(records[6].substr(20, 16), "RIV             ");
+    EXPECT_EQ(intAt(records[6], 36), 1);
+    EXPECT_EQ(intAt(records[7], 8), 3);  // column
+    float rate = 0;
+    std::memcpy(&rate, records[7].data() + 12, 4);
+    EXPECT_NEAR(rate, c.leakage, 1e-3);
+  }
+}
+
+// The transport model cannot take rivers and streams together: the run stops at the end of its
+// first time step, after the budget stages and before the head output.
+TEST(StressRuns, RiversAndStreamsTogetherStopAfterTheFirstBudget) {
+  testing::StreamInput input{.reaches = {{1, 1, 3, 1, 1, 5, 10, 1, 0, 1}}};
+  RowModel model;
+  model.ibound = {-1, 1, 1};
+  model.start = {0, 0, 0};
+  model.packages = {{"STR", input.text()},
+                    {"RIV", i10(1) + i10(0) + "\n" + i10(1) + "\n" + i10(1) + i10(1) + i10(2) +
+                                f10(1.0) + f10(1.0) + f10(0.0) + "\n"}};
+  RunResult r = runModel("river_and_stream", model);
+  EXPECT_EQ(r.status, 1);
+  const std::size_t stepOutput = r.listing.find("OUTPUT CONTROL FOR STRESS PERIOD  1   TIME STEP  1");
+  const std::size_t stop =
+      r.listing.find("\n STOP.  RIV1 AND STR1 PACKAGES CANNOT BE USED CONCURRENTLY IN MT3D SIMULATION\n");
+  ASSERT_NE(stop, std::string::npos) << r.listing;
+  EXPECT_LT(stepOutput, stop);
+  EXPECT_EQ(r.listing.find("TIME SUMMARY AT END OF TIME STEP", stop), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "stress/drain.h"
 #include "stress/ghb.h"
 #include "stress/river.h"
+#include "stress/stream_input.h"
 #include "stress/stress_fixture.h"
 #include "stress/well.h"
 
@@ -235,6 +236,32 @@ TEST(LinkFile, ListGroupsTakeRatesFromTheirOwnRecords) {
     ASSERT_EQ(h.count, 2);
     for (const E& e : g.entries) EXPECT_EQ(r.entry(), e);
   }
+  EXPECT_TRUE(r.atEnd());
+}
+
+// The transport model reads stream reaches as river reaches: the leakage of the last routing
+// pass, 0 where the cell is not active.
+TEST(LinkFile, StreamReachesUnderTheRiverLabel) {
+  LinkModel lm("streams");
+  Sim& sim = lm.m.sim;
+  testing::StreamInput input{.reaches = {{2, 1, 1, 1, 1, 20, 10, 2, 0, 1},
+                                         {1, 1, 2, 1, 2, 0, 5, 2, 0, 1},
+                                         {1, 1, 1, 1, 3, 0, 5, 2, 0, 1}}};
+  lm.m.input(kSTR, 15, input.text());
+  Stream str;
+  streamAllocate(sim, str);
+  lm.create();
+  streamReadPrepare(sim, str);
+  streamFormulate(sim, str);
+  linkStreams(sim, str);
+  LinkReader r = lm.read();
+  Header h = r.listHeader();
+  expectHeader(h, "RIV", 3, 2);
+  ASSERT_EQ(h.count, 3);
+  using E = LinkReader::Entry;
+  EXPECT_EQ(r.entry(), (E{2, 1, 1, 2}));   // (10 - 9) x 2 into the aquifer
+  EXPECT_EQ(r.entry(), (E{1, 1, 2, -4}));  // (5 - 7) x 2 from the aquifer
+  EXPECT_EQ(r.entry(), (E{1, 1, 1, 0}));   // a constant-head cell
   EXPECT_TRUE(r.atEnd());
 }
 
