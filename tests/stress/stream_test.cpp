@@ -210,6 +210,30 @@ TEST(StreamBudget, RatesRecordsAndReachTable) {
   EXPECT_NE(table.find("-2.00"), std::string::npos) << table;
 }
 
+// A negative count keeps the whole network of the period before, routing values included;
+// a listing flag other than 0 reads the records without echoing them.
+TEST(StreamInput, ReusedNetworkKeepsItsRouting) {
+  StreamInput input{.listingFlag = 1, .reaches = {at(1, 1, 1, 20, 10, 1, 0, 1)}};
+  StressModel m(1, 1, 1, "stream_reuse");
+  Stream str;
+  m.input(kSTR, kStreamUnit, input.text() + testing::i10(-1) + "\n");
+  streamAllocate(m.sim, str);
+  m.createPool();
+  m.head(1, 1, 1) = 0.5;
+  streamReadPrepare(m.sim, str);
+  EXPECT_EQ(m.listing().find("STREAMBED"), std::string::npos);
+  streamFormulate(m.sim, str);
+  m.sim.periodIndex = 2;
+  const std::size_t mark = m.listing().size();
+  streamReadPrepare(m.sim, str);
+  EXPECT_EQ(m.listing(mark), "0REUSING STREAM NODES FROM LAST STRESS PERIOD\n");
+  EXPECT_EQ(str.reachCount, 1);
+  const float* v = reachRecord(std::span<const float>(m.sim.view(str.reachValues)), 1);
+  EXPECT_EQ(v[kFlowIn], 20.0f);
+  EXPECT_EQ(v[kLeakage], 9.5f);
+  EXPECT_EQ(v[kFlowOut], 10.5f);
+}
+
 struct RejectCase {
   const char* name;
   StreamInput input;
