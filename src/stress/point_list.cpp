@@ -5,11 +5,11 @@
 
 #include "core/input_context.h"
 #include "core/pool_use.h"
-#include "io/budget_file.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
 #include "io/words.h"
+#include "stress/list_budget.h"
 #include "stress/list_input.h"
 
 namespace aq {
@@ -220,19 +220,7 @@ void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, i
 }
 
 void pointListBudget(Sim& sim, PointList& list, const PointListKind& kind, EntryFlow flow) {
-  double rateIn = 0, rateOut = 0;
-  int mode = 0;
-  if (list.cbcUnitFlag < 0 && sim.ICBCFL != 0) mode = -1;
-  if (list.cbcUnitFlag > 0) mode = sim.ICBCFL;
-  if (mode == 2) {
-    writeBudgetListHeader(sim.stepIndex, sim.periodIndex, kind.budgetLabel,
-                          sim.units.at(list.cbcUnitFlag), sim.numCols, sim.numRows,
-                          sim.numLayers, list.count, &sim.list(), sim.DELT, sim.periodTime,
-                          sim.totalTime);
-  }
-
-  std::span<float> buff = sim.view(sim.arrays.BUFF);
-  std::fill(buff.begin(), buff.end(), 0.0f);
+  ListBudget budget(sim, list.cbcUnitFlag, kind.budgetLabel, list.count);
   std::span<float> records = sim.view(list.records);
   std::span<const std::int32_t> ibound = sim.view(sim.arrays.IBOUND);
   std::span<const double> head = sim.view(sim.arrays.headNew);
@@ -242,38 +230,20 @@ void pointListBudget(Sim& sim, PointList& list, const PointListKind& kind, Entry
     std::size_t cell = listCell(sim, record);
     int layer = static_cast<int>(record[0]), row = static_cast<int>(record[1]),
         col = static_cast<int>(record[2]);
-    float q = 0;
-    if (ibound[cell] > 0) {
-      q = flow(record, head[cell]);
-      if (mode == -1) {
-        if (!headingPrinted) {
-          writeLayout(sim.list(), "(1X/1X,A,'   PERIOD',I3,'   STEP',I3)", kind.budgetLabel,
-                      sim.periodIndex, sim.stepIndex);
-          headingPrinted = true;
-        }
-        writeLayout(sim.list(), kind.budgetEntry, entry, layer, row, col, q);
+    const bool active = ibound[cell] > 0;
+    const float q = active ? flow(record, head[cell]) : 0.0f;
+    if (active && budget.mode() == -1) {
+      if (!headingPrinted) {
+        writeLayout(sim.list(), "(1X/1X,A,'   PERIOD',I3,'   STEP',I3)", kind.budgetLabel,
+                    sim.periodIndex, sim.stepIndex);
+        headingPrinted = true;
       }
-      buff[cell] += q;
-      if (kind.outflowOnly) {
-        rateOut -= q;
-      } else if (q > 0) {
-        rateIn += q;
-      } else if (q < 0) {
-        rateOut -= q;
-      }
+      writeLayout(sim.list(), kind.budgetEntry, entry, layer, row, col, q);
     }
-    if (mode == 2) {
-      writeBudgetListItem(sim.units.at(list.cbcUnitFlag), sim.numCols, sim.numRows, col, row,
-                          layer, q);
-    }
+    budget.add(cell, layer, row, col, q, active, kind.outflowOnly);
     if (list.cbcAllocated) record[list.recordWidth - 1] = q;
   }
-  if (mode == 1 && list.count > 0) {
-    writeBudgetGrid(sim.stepIndex, sim.periodIndex, kind.budgetLabel,
-                    sim.units.at(list.cbcUnitFlag), buff, sim.numCols, sim.numRows,
-                    sim.numLayers, &sim.list());
-  }
-  addBudgetEntry(sim.budget, rateIn, rateOut, sim.DELT, kind.budgetLabel);
+  budget.finish();
 }
 
 }  // namespace aq
