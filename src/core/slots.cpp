@@ -46,6 +46,7 @@ bool packageAvailable(int slot) {
       kHFB,
       kCHD,
       kSTR,
+      kFHB,
   };
   for (int built : kBuilt) {
     if (built == slot) return true;

@@ -10,6 +10,7 @@
 #include "stress/chd.h"
 #include "stress/drain.h"
 #include "stress/evapotranspiration.h"
+#include "stress/fhb.h"
 #include "stress/ghb.h"
 #include "stress/recharge.h"
 #include "stress/river.h"
@@ -30,6 +31,7 @@ struct Model {
   Stream str;
   Evapotranspiration evt;
   Chd chd;
+  Fhb fhb;
   Sip sip;
   Sor sor;
   Pcg pcg;

@@ -53,8 +53,9 @@ void allocateAll(Model& m) {
   if (sim.active(kSOR)) sorAllocate(sim, m.sor);
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
   if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
-  if (sim.active(kCHD)) chdAllocate(sim, m.chd);
   if (sim.active(kSTR)) streamAllocate(sim, m.str);
+  if (sim.active(kCHD)) chdAllocate(sim, m.chd);
+  if (sim.active(kFHB)) fhbAllocate(sim, m.fhb, m.bcf.steadyStateFlag != 0);
 }
 
 void createPool(Sim& sim) {
@@ -74,6 +75,7 @@ void readPrepareOnce(Model& m) {
   if (sim.active(kSOR)) sorReadPrepare(sim, m.sor);
   if (sim.active(kPCG)) pcgReadPrepare(sim, m.pcg);
   if (sim.active(kHFB)) hfbReadPrepare(sim, m.hfb, flowLayers(m));
+  if (sim.active(kFHB)) fhbReadPrepare(sim, m.fhb);
 }
 
 void readPreparePeriod(Model& m) {
@@ -85,8 +87,8 @@ void readPreparePeriod(Model& m) {
   if (sim.active(kEVT)) evtReadPrepare(sim, m.evt);
   if (sim.active(kGHB)) ghbReadPrepare(sim, m.ghb);
   if (sim.active(kRCH)) rechargeReadPrepare(sim, m.rch);
-  if (sim.active(kCHD)) chdReadPrepare(sim, m.chd);
   if (sim.active(kSTR)) streamReadPrepare(sim, m.str);
+  if (sim.active(kCHD)) chdReadPrepare(sim, m.chd);
 }
 
 void advanceAll(Model& m) {
@@ -94,6 +96,7 @@ void advanceAll(Model& m) {
   basicAdvance(sim, m.bas);
   if (sim.active(kCHD)) chdAdvance(sim, m.chd);
   if (sim.active(kBCF)) bcfAdvance(sim, m.bcf);
+  if (sim.active(kFHB)) fhbAdvance(sim, m.fhb);
 }
 
 void formulateAll(Model& m) {
@@ -108,6 +111,7 @@ void formulateAll(Model& m) {
   if (sim.active(kGHB)) ghbFormulate(sim, m.ghb);
   if (sim.active(kRCH)) rechargeFormulate(sim, m.rch);
   if (sim.active(kSTR)) streamFormulate(sim, m.str);
+  if (sim.active(kFHB)) fhbFormulate(sim, m.fhb);
 }
 
 void solveAll(Model& m) {
@@ -142,6 +146,7 @@ void budgetAll(Model& m) {
   if (sim.active(kGHB)) ghbBudget(sim, m.ghb);
   if (sim.active(kRCH)) rechargeBudget(sim, m.rch);
   if (sim.active(kSTR)) streamBudget(sim, m.str);
+  if (sim.active(kFHB)) fhbBudget(sim, m.fhb);
 }
 
 // Heads and flow terms for the transport model. Without a file on the link unit nothing is

@@ -142,5 +142,67 @@ TEST(TimeVariantRuns, SpecifiedHeadsEndAtTheirEndingValuesOnALinearProfile) {
   }
 }
 
+// The integral from a to b of the series given at `times`, linear between them and along the
+// last interval beyond the last time; at a time given twice the series jumps.
+double seriesIntegral(const std::vector<double>& times, const std::vector<double>& values,
+                      double a, double b) {
+  auto valueIn = [&](double mid, double t) {  // on the interval that holds `mid`
+    std::size_t i = 1;
+    while (i + 1 < times.size() && mid > times[i]) ++i;
+    return values[i - 1] + (values[i] - values[i - 1]) * (t - times[i - 1]) / (times[i] - times[i - 1]);
+  };
+  std::vector<double> cuts = {a};
+  for (double t : times) {
+    if (t > a && t < b) cuts.push_back(t);
+  }
+  cuts.push_back(b);
+  double sum = 0;
+  for (std::size_t k = 1; k < cuts.size(); ++k) {
+    const double p = cuts[k - 1], q = cuts[k], mid = 0.5 * (p + q);
+    if (q > p) sum += 0.5 * (valueIn(mid, p) + valueIn(mid, q)) * (q - p);
+  }
+  return sum;
+}
+
+// A flow series at column 3, two cells from a constant head, with specified times that fall
+// inside the time steps, a jump, and a second period beyond the last time. Every step books
+// the integral of the series over the step: the cumulative volumes in and out of the budget
+// table are the sums of the steps' integrals, split by the sign of each step's flow.
+TEST(TimeVariantRuns, SpecifiedFlowBooksTheIntegralOfItsSeriesEveryStep) {
+  const std::vector<double> times = {0, 1.3, 3.7, 3.7, 9};
+  const std::vector<double> rates = {0, 50, -20, 30, 10};
+  RowRun model;
+  model.ibound = {-1, 1, 1};
+  model.start = {0, 0, 0};
+  model.storage = 0.001;
+  model.periods = {{6.0, 4, 1.2}, {6.0, 3, 1.0}};
+  model.packages = {{"FHB", "5 1 0 0 0 0 0\n33 1.0 0\n33 1.0 0\n"}};
+  model.dataFiles = {{33, "0 1.3 3.7 3.7 9\n1 1 3 0 0 50 -20 30 10\n"}};
+  RunResult r = runModel("fhb_volumes", model);
+  ASSERT_EQ(r.status, 0) << r.listing;
+  const std::vector<std::size_t> tables = budgetTables(r.listing);
+  ASSERT_EQ(tables.size(), 7u);
+  double elapsed = 0, volumeIn = 0, volumeOut = 0;
+  std::size_t table = 0;
+  for (const RowRun::Period& p : model.periods) {
+    double delt = p.multiplier == 1.0
+                      ? p.length / p.steps
+                      : p.length * (1 - p.multiplier) / (1 - std::pow(p.multiplier, p.steps));
+    for (int step = 1; step <= p.steps; ++step, ++table) {
+      SCOPED_TRACE(table + 1);
+      const double volume = seriesIntegral(times, rates, elapsed, elapsed + delt);
+      (volume > 0 ? volumeIn : volumeOut) += std::fabs(volume);
+      const std::string label = " SPECIFIED FLOWS";
+      EXPECT_NEAR(budgetAmountAt(r.listing, tables[table], label, false, false), volumeIn, 2e-3);
+      EXPECT_NEAR(budgetAmountAt(r.listing, tables[table], label, true, false), volumeOut, 2e-3);
+      EXPECT_NEAR(budgetAmountAt(r.listing, tables[table], label, volume < 0, true),
+                  std::fabs(volume) / delt, 2e-4);
+      elapsed += delt;
+      delt *= p.multiplier;
+    }
+  }
+  expectBudgetsClose(r.listing, 0.01);
+}
+
 }  // namespace
 }  // namespace aq
