@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Aquiron and runs the whole test suite. With --sanitize, builds a second time with
-# AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/) and runs the suite there.
+# Builds Aquiron and runs the whole test suite, then the tests of the Python result tools. With
+# --sanitize, builds a second time with AddressSanitizer and UndefinedBehaviorSanitizer (in
+# build-sanitize/) and runs the C++ suite there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,3 +17,7 @@ cmake --build "$dir" -j "$jobs"
 # Tests share scratch file names, so they run one after another.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$dir" --output-on-failure --timeout 300
+# The Python tools run against the plain build's programs, once, on Debian's interpreter.
+if [ "$dir" = build ]; then
+  AQUIRON_BUILD="$dir" PYTHONPATH=python /usr/bin/python3 python/tests/run.py
+fi
