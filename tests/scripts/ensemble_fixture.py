@@ -76,6 +76,17 @@ class EnsembleCase(unittest.TestCase):
                    "--out", out or self.out, "--aquiron", PROGRAM, *args]
         return subprocess.run(command, capture_output=True, text=True, timeout=600)
 
+    def dying_program(self, member, victim):
+        """A stand-in for the program that runs it, except in the given member's directory,
+        where it kills `victim` ("$$" itself, "$PPID" the process that started it)."""
+        path = os.path.join(self.scratch, "dying")
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\ncase "$PWD" in */{member:04d}) echo " dying"; kill -9 {victim};; esac\n'
+                    f'exec "{PROGRAM}" "$@"\n')
+        os.chmod(path, 0o755)
+        self.addCleanup(os.remove, path)
+        return path
+
     def member_file(self, member, name):
         with open(os.path.join(self.out, "runs", f"{member:04d}", name), "rb") as f:
             return f.read()
@@ -129,5 +140,5 @@ class EnsembleCase(unittest.TestCase):
         for member in os.listdir(os.path.join(self.out, "runs")):
             have = set(os.listdir(os.path.join(self.out, "runs", member)))
             self.assertEqual(have, template | set(OUTPUTS), member)
-        self.assertEqual(set(os.listdir(self.scratch)), {"template", "params.csv", "ens"})
+        self.assertEqual(set(os.listdir(self.scratch)) - {"dying"}, {"template", "params.csv", "ens"})
         self.assertEqual(set(os.listdir(self.template)), template)

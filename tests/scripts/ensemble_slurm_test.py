@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ensemble_fixture import EnsembleCase, OBSERVE, tree_times, write_csv
+from ensemble_fixture import EnsembleCase, OBSERVE, read_results, tree_times, write_csv
 from slurm_cluster import SlurmCluster, unavailable
 
 SKIP_STATUS = 77
@@ -28,8 +28,14 @@ class SlurmEnsemble(EnsembleCase):
         observe = [a for spec in OBSERVE for a in ("--observe", spec)]
         first = self.ensemble("--slurm", "--jobs", "4", "--poll", "0.2", *observe)
         self.check_twenty(first, rows)
+        # Task numbers stay below the cluster's MaxArraySize of 16: members 16 to 20 run as
+        # tasks 0 to 4 of a second array job.
         with open(os.path.join(self.out, "ensemble.sbatch")) as f:
-            self.assertIn("#SBATCH --array=1-20%4\n", f.read())
+            self.assertIn("#SBATCH --array=1-15%4\n", f.read())
+        with open(os.path.join(self.out, "ensemble-2.sbatch")) as f:
+            script = f.read()
+        self.assertIn("#SBATCH --array=0-4%4\n", script)
+        self.assertIn("--offset 16", script)
         # One task per member, each with its own log.
         self.assertEqual(len(glob.glob(os.path.join(self.out, "slurm", "*_*.out"))), 20)
 
@@ -38,19 +44,20 @@ class SlurmEnsemble(EnsembleCase):
         self.check_ran_nothing(second, before)
         self.assertNotIn("submitted", second.stderr)
 
-    def test_only_unfinished_members_are_submitted_again(self):
-        rows = self.twenty_rows()[:3]
-        write_csv(self.params, ["ksand", "pump"], rows)
-        first = self.ensemble("--slurm", "--poll", "0.2")
-        self.assertEqual(first.returncode, 0, first.stderr)
-        for member in (1, 3):
-            os.remove(os.path.join(self.out, "status", f"{member:04d}.json"))
+    def test_a_task_that_never_reports_is_submitted_again(self):
+        write_csv(self.params, ["ksand", "pump"], self.twenty_rows()[:3])
+        first = self.ensemble("--slurm", "--poll", "0.2", "--aquiron", self.dying_program(2, "$PPID"))
+        self.assertEqual(first.returncode, 2, first.stderr)
+        results = read_results(self.out)
+        self.assertEqual([r["status"] for r in results], ["0", "not run", "0"])
+        self.assertEqual(results[1]["converged"], "no")
+
         again = self.ensemble("--slurm", "--jobs", "2", "--poll", "0.2")
         self.assertEqual(again.returncode, 0, again.stderr)
-        self.assertIn("3/3 done (1 earlier), 0 failed", again.stderr)
+        self.assertIn("3/3 done (2 earlier), 0 failed", again.stderr)
         with open(os.path.join(self.out, "ensemble.sbatch")) as f:
-            self.assertIn("#SBATCH --array=1,3%2\n", f.read())
-
+            self.assertIn("#SBATCH --array=2%2\n", f.read())
+        self.assertEqual([r["status"] for r in read_results(self.out)], ["0", "0", "0"])
 
 if __name__ == "__main__":
     reason = unavailable()

@@ -49,6 +49,31 @@ class LocalEnsemble(EnsembleCase):
         self.assertIn("2/2 done (1 earlier), 0 failed", mended.stderr)
         self.assertEqual([r["status"] for r in read_results(self.out)], ["0", "0"])
 
+    def test_heads_are_read_from_the_listing_when_none_are_saved(self):
+        write_csv(self.params, ["ksand", "pump"], [["8.0", "-1500."]])
+        saved = self.ensemble("--observe", "head:2,5,9", "--observe", "head:1,10,14")
+        self.assertEqual(saved.returncode, 0, saved.stderr)
+        replace_once(os.path.join(self.template, "valley.oc"), "HEAD SAVE UNIT 30\n", "")
+        printed = self.ensemble("--observe", "head:2,5,9", "--observe", "head:1,10,14",
+                                out=self.out + "_printed")
+        self.assertEqual(printed.returncode, 0, printed.stderr)
+        self.assertEqual(os.path.getsize(os.path.join(self.out + "_printed", "runs", "0001",
+                                                      "valley.hds")), 0)
+        for spec in ("head:2,5,9", "head:1,10,14"):
+            self.assertAlmostEqual(float(read_results(self.out + "_printed")[0][spec]),
+                                   float(read_results(self.out)[0][spec]), delta=0.006)
+
+    def test_a_member_killed_by_a_signal_has_not_finished(self):
+        write_csv(self.params, ["ksand", "pump"], [["8.0", "-1500."], ["9.0", "-1500."]])
+        first = self.ensemble("--aquiron", self.dying_program(2, "$$"))
+        self.assertEqual(first.returncode, 2, first.stderr)
+        killed = read_results(self.out)[1]
+        self.assertEqual((killed["status"], killed["converged"], killed["message"]),
+                         ("signal 9", "no", "dying"))
+        again = self.ensemble()
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn("2/2 done (1 earlier), 0 failed", again.stderr)
+
     def test_bad_input_is_refused_before_anything_runs(self):
         good = [["8.0", "-1500."]]
 
@@ -79,6 +104,12 @@ class LocalEnsemble(EnsembleCase):
              "the run directory"),
             ("absolute input file", template("valley.bas", "/tmp/valley.bas"), [],
              "file name '/tmp/valley.bas' lies outside the run directory"),
+            ("array file outside the run directory",
+             template("CONSTANT 0.0008", "OPEN/CLOSE ../recharge.dat 1.0 (FREE) 0", "valley.rch"),
+             [], "file valley.rch line 3 of member 1: file name '../recharge.dat' lies outside"),
+            ("a parameter named like a result",
+             rows(["ksand", "pump", "status"], [["8.0", "-1500.", "1"]]), [],
+             "column name 'status' is also a column of the results"),
             ("unknown observation", rows(["ksand", "pump"], good), ["--observe", "head:1,2"],
              "--observe 'head:1,2': expected head:LAYER,ROW,COLUMN"),
         ]

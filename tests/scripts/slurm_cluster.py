@@ -11,6 +11,7 @@ import tempfile
 import time
 
 DAEMONS = ("munged", "slurmctld", "slurmd")
+MAX_ARRAY_SIZE = 16
 
 
 def unavailable():
@@ -82,6 +83,8 @@ class SlurmCluster:
             "MpiDefault=none",
             "ReturnToService=2",
             "MinJobAge=600",
+            # Small, so that an ensemble of twenty members needs two array jobs.
+            f"MaxArraySize={MAX_ARRAY_SIZE}",
             f"NodeName=localhost NodeAddr=127.0.0.1 CPUs={os.cpu_count()} State=UNKNOWN",
             "PartitionName=test Nodes=localhost Default=YES MaxTime=INFINITE State=UP",
         ]
