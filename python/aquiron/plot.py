@@ -90,8 +90,11 @@ def heads_figure(save, delr, delc, no_flow_head=None, dry_head=None, levels=None
     ax = fig.add_subplot()
     ax.set_facecolor("white")
     if heads.count() >= 2 and heads.min() < heads.max():
+        # Levels given by the user may leave heads above or below them: those get the ends of
+        # the colour bar.
+        given = isinstance(levels, list)
         filled = ax.contourf(xc, yc, _filled_in(values, outside), levels=levels or 12,
-                             cmap="viridis", extend="both", zorder=1)
+                             cmap="viridis", extend="both" if given else "neither", zorder=1)
         lines = ax.contour(xc, yc, heads, levels=filled.levels, colors=ISOLINE_COLOUR,
                            linewidths=0.8, zorder=2)
         ax.clabel(lines, fmt="%.4g", fontsize=7)
