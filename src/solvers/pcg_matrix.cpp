@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include <emmintrin.h>
-
 #include "io/layout.h"
 #include "io/stop.h"
 
@@ -245,26 +243,6 @@ float pcgPolyBound(const CellEquations& eq) {
   return bound;
 }
 
-namespace {
-// y := c r + A x over active cells of the scaled system (diagonal -1), 0 elsewhere. Constant
-// heads hold x = 0, so they drop out of their neighbours' sums.
-void scaledOperator(const CellEquations& eq, float c, const float* r, const float* x, float* y) {
-  const std::int32_t* ib = eq.ibound;
-  forEachStencil(eq, [&](std::size_t n, const Stencil& s) {
-    const float v = c * r[n] + s.cu * x[s.u] + s.cb * x[s.b] + s.cl * x[s.l] - x[n] +
-                    s.cr * x[s.r] + s.cf * x[s.f] + s.cd * x[s.d];
-    y[n] = atActive(v, ib[n]);
-  });
-}
-}  // namespace
-
-void pcgPolyPrecondition(const CellEquations& eq, const PcgVectors& v, const float coef[3]) {
-  const float* r = eq.rhs;
-  for (std::size_t n = 0; n < eq.numCells; ++n) v.work[n] = r[n];
-  scaledOperator(eq, coef[0], r, v.work, v.precond);
-  scaledOperator(eq, coef[1], r, v.precond, v.work);
-  scaledOperator(eq, coef[2], r, v.work, v.precond);
-}
 
 namespace {
 
@@ -521,70 +499,102 @@ void pcgCholeskyBackward(const CellEquations& eq, const PcgVectors& v) {
 
 namespace {
 
-// Adds a(n) * b(n) over the active cells of [n0, n1) to a running sum, in grid order.
-double addActiveProducts(const std::int32_t* ib, const float* a, const float* b, std::size_t n0,
-                         std::size_t n1, double sum) {
-  for (std::size_t n = n0; n < n1; ++n) {
-    const double term = static_cast<double>(a[n]) * b[n];
-    sum += ib[n] > 0 ? term : 0.0;
+// The sums over cells of the solver (the dot products) are kept in kSumLanes partial sums in
+// double precision: cell n adds to partial sum n mod kSumLanes, in grid order, and the partial
+// sums are added pairwise at the end. The order is fixed, so a sum comes out the same however
+// the cells are visited in spans, and the additions of neighbouring cells overlap instead of
+// waiting for one another.
+constexpr std::size_t kSumLanes = 8;
+
+struct LaneSums {
+  double s[kSumLanes] = {};
+  double total() const { return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7])); }
+};
+
+// Adds a(n) * b(n) over the active cells of [n0, n1) to the partial sums (0 for a cell that is
+// not active).
+void addActiveProducts(const std::int32_t* __restrict ib, const float* __restrict a,
+                       const float* __restrict b, std::size_t n0, std::size_t n1,
+                       LaneSums& sums) {
+  auto term = [&](std::size_t n) {
+    return ib[n] > 0 ? static_cast<double>(a[n]) * b[n] : 0.0;
+  };
+  std::size_t n = n0;
+  for (; n < n1 && n % kSumLanes != 0; ++n) sums.s[n % kSumLanes] += term(n);
+  double s[kSumLanes];
+  for (std::size_t q = 0; q < kSumLanes; ++q) s[q] = sums.s[q];
+  for (; n + kSumLanes <= n1; n += kSumLanes) {
+    for (std::size_t q = 0; q < kSumLanes; ++q) s[q] += term(n + q);
   }
-  return sum;
+  for (std::size_t q = 0; q < kSumLanes; ++q) sums.s[q] = s[q];
+  for (; n < n1; ++n) sums.s[n % kSumLanes] += term(n);
 }
 
-// work := A * direction on a span of cells, four neighbouring cells at a time. Each cell adds
-// its terms in the same order and with the same roundings as `Row`, which takes the last
-// cells of the span.
-template <class Row, bool Scaled>
+// y(n) = start + the product of a cell's matrix row with x, its terms added in the order
+// above, behind, left, diagonal, right, front, below: C x(m) and a diagonal of -1 in the scaled
+// system, C (x(m) - x(n)) and the diagonal hcof otherwise. A neighbour outside the grid comes
+// with C = 0 and x(m) = x(n).
+template <bool Scaled>
+inline float rowProduct(float start, float cu, float xu, float cb, float xb, float cl, float xl,
+                        float hc, float xn, float cr, float xr, float cf, float xf, float cd,
+                        float xd) {
+  if (Scaled) return start + cu * xu + cb * xb + cl * xl - xn + cr * xr + cf * xf + cd * xd;
+  return start + cu * (xu - xn) + cb * (xb - xn) + cl * (xl - xn) + hc * xn + cr * (xr - xn) +
+         cf * (xf - xn) + cd * (xd - xn);
+}
+
+// y := c r + A x (`Shifted`) or A x over the active cells of the system, 0 elsewhere.
+struct Product {
+  float c;
+  const float* r;
+  const float* x;
+  float* y;
+};
+
+// The product over a span of cells away from the grid's first and last rows, in a loop the
+// compiler vectorizes.
+template <bool Scaled, bool Shifted, bool Above, bool Below>
+void productSpan(const float* __restrict right, const float* __restrict front,
+                 const float* __restrict lower, const float* __restrict hcof,
+                 const std::int32_t* __restrict ib, float c, const float* __restrict r,
+                 const float* __restrict x, float* __restrict y, std::size_t a, std::size_t b,
+                 std::size_t nc, std::size_t ls) {
+  for (std::size_t n = a; n < b; ++n) {
+    const float xn = x[n];
+    const float v = rowProduct<Scaled>(
+        Shifted ? c * r[n] : 0.0f, Above ? lower[n - ls] : 0.0f, Above ? x[n - ls] : xn,
+        front[n - nc], x[n - nc], right[n - 1], x[n - 1], hcof[n], xn, right[n], x[n + 1],
+        front[n], x[n + nc], Below ? lower[n] : 0.0f, Below ? x[n + ls] : xn);
+    y[n] = atActive(v, ib[n]);
+  }
+}
+
+template <bool Scaled, bool Shifted>
 struct ProductSpan {
   const CellEquations& eq;
-  const float* p;
-  float* w;
-  Row& row;
-
+  const Product& m;
   template <bool Above, bool Below>
   void run(std::size_t a, std::size_t b) {
-    const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
-    const float* right = eq.condRight;
-    const float* front = eq.condFront;
-    const float* lower = eq.condLower;
-    const float* hcof = eq.hcof;
-    const __m128 zero = _mm_setzero_ps();
-    std::size_t n = a;
-    for (; n + 4 <= b; n += 4) {
-      const __m128 pn = _mm_loadu_ps(p + n);
-      const __m128 pu = Above ? _mm_loadu_ps(p + n - ls) : pn;
-      const __m128 cu = Above ? _mm_loadu_ps(lower + n - ls) : zero;
-      const __m128 pb = _mm_loadu_ps(p + n - nc), cb = _mm_loadu_ps(front + n - nc);
-      const __m128 pl = _mm_loadu_ps(p + n - 1), cl = _mm_loadu_ps(right + n - 1);
-      const __m128 pr = _mm_loadu_ps(p + n + 1), cr = _mm_loadu_ps(right + n);
-      const __m128 pf = _mm_loadu_ps(p + n + nc), cf = _mm_loadu_ps(front + n);
-      const __m128 pd = Below ? _mm_loadu_ps(p + n + ls) : pn;
-      const __m128 cd = Below ? _mm_loadu_ps(lower + n) : zero;
-      __m128 y;
-      if (Scaled) {
-        y = _mm_mul_ps(cu, pu);
-        y = _mm_add_ps(y, _mm_mul_ps(cb, pb));
-        y = _mm_add_ps(y, _mm_mul_ps(cl, pl));
-        y = _mm_sub_ps(y, pn);
-        y = _mm_add_ps(y, _mm_mul_ps(cr, pr));
-        y = _mm_add_ps(y, _mm_mul_ps(cf, pf));
-        y = _mm_add_ps(y, _mm_mul_ps(cd, pd));
-      } else {
-        y = _mm_mul_ps(cu, _mm_sub_ps(pu, pn));
-        y = _mm_add_ps(y, _mm_mul_ps(cb, _mm_sub_ps(pb, pn)));
-        y = _mm_add_ps(y, _mm_mul_ps(cl, _mm_sub_ps(pl, pn)));
-        y = _mm_add_ps(y, _mm_mul_ps(_mm_loadu_ps(hcof + n), pn));
-        y = _mm_add_ps(y, _mm_mul_ps(cr, _mm_sub_ps(pr, pn)));
-        y = _mm_add_ps(y, _mm_mul_ps(cf, _mm_sub_ps(pf, pn)));
-        y = _mm_add_ps(y, _mm_mul_ps(cd, _mm_sub_ps(pd, pn)));
-      }
-      const __m128i ib = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eq.ibound + n));
-      const __m128 active = _mm_castsi128_ps(_mm_cmpgt_epi32(ib, _mm_setzero_si128()));
-      _mm_storeu_ps(w + n, _mm_and_ps(y, active));
-    }
-    stencilSpan<Above, Below>(eq, n, b, row);
+    productSpan<Scaled, Shifted, Above, Below>(eq.condRight, eq.condFront, eq.condLower, eq.hcof,
+                                               eq.ibound, m.c, m.r, m.x, m.y, a, b,
+                                               static_cast<std::size_t>(eq.numCols),
+                                               eq.layerCells);
   }
 };
+
+// The product over one layer: spans by productSpan, the grid's first and last rows cell by
+// cell with their neighbours checked, both through rowProduct.
+template <bool Scaled, bool Shifted>
+void layerProduct(const CellEquations& eq, int k, const Product& m) {
+  auto checked = [&](std::size_t n, const Stencil& s) {
+    const float v = rowProduct<Scaled>(Shifted ? m.c * m.r[n] : 0.0f, s.cu, m.x[s.u], s.cb,
+                                       m.x[s.b], s.cl, m.x[s.l], eq.hcof[n], m.x[n], s.cr,
+                                       m.x[s.r], s.cf, m.x[s.f], s.cd, m.x[s.d]);
+    m.y[n] = atActive(v, eq.ibound[n]);
+  };
+  ProductSpan<Scaled, Shifted> span{eq, m};
+  forEachLayerSpan(eq, k, checked, span);
+}
 
 void newDirection(const PcgVectors& v, bool first, double beta, std::size_t n0, std::size_t n1) {
   if (first) {
@@ -598,48 +608,42 @@ void newDirection(const PcgVectors& v, bool first, double beta, std::size_t n0, 
 
 }  // namespace
 
+void pcgPolyPrecondition(const CellEquations& eq, const PcgVectors& v, const float coef[3]) {
+  const float* r = eq.rhs;
+  for (std::size_t n = 0; n < eq.numCells; ++n) v.work[n] = r[n];
+  // Constant heads hold x = 0, so they drop out of their neighbours' sums.
+  const Product products[3] = {{coef[0], r, v.work, v.precond},
+                               {coef[1], r, v.precond, v.work},
+                               {coef[2], r, v.work, v.precond}};
+  for (const Product& m : products) {
+    for (int k = 0; k < eq.numLayers; ++k) layerProduct<true, true>(eq, k, m);
+  }
+}
+
 double pcgActiveDot(const CellEquations& eq, const float* a, const float* b) {
-  // One running sum in grid order: a different order of the additions would round the sum
-  // differently, and with it the step length and every head of the call. Adding 0 for a cell
-  // that is not active leaves the sum as it is.
-  return addActiveProducts(eq.ibound, a, b, 0, eq.numCells, 0.0);
+  LaneSums sums;
+  addActiveProducts(eq.ibound, a, b, 0, eq.numCells, sums);
+  return sums.total();
 }
 
 double pcgDirectionProduct(const CellEquations& eq, const PcgVectors& v, bool first, double beta,
                            bool scaled) {
-  const std::int32_t* ib = eq.ibound;
-  const float* p = v.direction;
-  float* w = v.work;
-  const float* hcof = eq.hcof;
-  auto scaledRow = [&](std::size_t n, const Stencil& s) {
-    const float y = s.cu * p[s.u] + s.cb * p[s.b] + s.cl * p[s.l] - p[n] + s.cr * p[s.r] +
-                    s.cf * p[s.f] + s.cd * p[s.d];
-    w[n] = atActive(y, ib[n]);
-  };
-  auto plainRow = [&](std::size_t n, const Stencil& s) {
-    const float pn = p[n];
-    const float y = s.cu * (p[s.u] - pn) + s.cb * (p[s.b] - pn) + s.cl * (p[s.l] - pn) +
-                    hcof[n] * pn + s.cr * (p[s.r] - pn) + s.cf * (p[s.f] - pn) +
-                    s.cd * (p[s.d] - pn);
-    w[n] = atActive(y, ib[n]);
-  };
-  ProductSpan<decltype(scaledRow), true> scaledSpan{eq, p, w, scaledRow};
-  ProductSpan<decltype(plainRow), false> plainSpan{eq, p, w, plainRow};
+  const Product m{0.0f, nullptr, v.direction, v.work};
   // Layer by layer, while its cells are still in cache: the direction one layer ahead (the
   // product of a layer reads the direction of the layer below it), the product, and its share
-  // of the running sum.
+  // of the sum.
   const std::size_t ls = eq.layerCells;
   const int nl = eq.numLayers;
   newDirection(v, first, beta, 0, ls);
-  double sum = 0.0;
+  LaneSums sums;
   for (int k = 0; k < nl; ++k) {
     const std::size_t a = k * ls, b = a + ls;
     if (k + 1 < nl) newDirection(v, first, beta, b, b + ls);
-    if (scaled) forEachLayerSpan(eq, k, scaledRow, scaledSpan);
-    else forEachLayerSpan(eq, k, plainRow, plainSpan);
-    sum = addActiveProducts(ib, p, w, a, b, sum);
+    if (scaled) layerProduct<true, false>(eq, k, m);
+    else layerProduct<false, false>(eq, k, m);
+    addActiveProducts(eq.ibound, v.direction, v.work, a, b, sums);
   }
-  return sum;
+  return sums.total();
 }
 
 namespace {
@@ -651,13 +655,33 @@ inline std::uint32_t magnitudeBits(float x) {
 }
 constexpr std::uint32_t kInfiniteBits = 0x7F800000u;
 
-// The first active cell whose value has the given magnitude.
-std::size_t firstWithMagnitude(const CellEquations& eq, const float* x, std::uint32_t bits) {
-  for (std::size_t n = 0; n < eq.numCells; ++n) {
-    if (eq.ibound[n] > 0 && magnitudeBits(x[n]) == bits) return n;
+// The first active cell of [n0, n1) whose value has the given magnitude; n1 when none has.
+std::size_t firstWithMagnitude(const std::int32_t* ib, const float* x, std::uint32_t bits,
+                               std::size_t n0, std::size_t n1) {
+  for (std::size_t n = n0; n < n1; ++n) {
+    if (ib[n] > 0 && magnitudeBits(x[n]) == bits) return n;
   }
-  return kNoCell;
+  return n1;
 }
+
+// The largest magnitude met so far in grid order and its cell; a block of cells replaces it
+// only when its own largest is strictly larger, or when no cell has been offered yet.
+struct LargestBits {
+  std::uint32_t bits = 0;
+  std::size_t cell = kNoCell;
+
+  void offerBlock(const std::int32_t* ib, const float* x, std::uint32_t blockBits,
+                  bool blockActive, std::size_t n0, std::size_t n1) {
+    if (blockBits > bits || (cell == kNoCell && blockActive)) {
+      bits = blockBits;
+      cell = firstWithMagnitude(ib, x, blockBits, n0, n1);
+    }
+  }
+};
+
+// Cells updated between two looks at the largest change and residual: few enough that the
+// block is still in the first-level cache when its largest cell is looked for.
+constexpr std::size_t kUpdateBlock = 512;
 
 }  // namespace
 
@@ -668,37 +692,43 @@ PcgUpdate pcgUpdate(const CellEquations& eq, const PcgVectors& v, double alpha, 
   const float* w = v.work;
   const std::int32_t* ib = eq.ibound;
   // Every cell is computed and the results kept only at active cells, so the loop vectorizes;
-  // the largest magnitudes are taken on the bits, the cells found afterwards.
-  std::uint32_t largestP = 0, largestR = 0;
-  for (std::size_t n = 0; n < eq.numCells; ++n) {
-    const bool active = ib[n] > 0;
-    const std::uint64_t keep64 = active ? ~std::uint64_t{0} : 0;
-    const std::uint32_t keep = active ? ~std::uint32_t{0} : 0;
-    const double dh = alpha * p[n];
-    const double dr = -alpha * w[n];
-    const double hn = h[n] + damp * dh;
-    const float rn = static_cast<float>(r[n] + damp * dr);
-    h[n] = std::bit_cast<double>((std::bit_cast<std::uint64_t>(hn) & keep64) |
-                                 (std::bit_cast<std::uint64_t>(h[n]) & ~keep64));
-    r[n] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(rn) & keep) |
-                                (std::bit_cast<std::uint32_t>(r[n]) & ~keep));
-    largestP = std::max(largestP, magnitudeBits(p[n]) & keep);
-    largestR = std::max(largestR, magnitudeBits(rn) & keep);
+  // the largest magnitudes of a block are taken on the bits, and its cells looked for only
+  // when the block holds a new largest.
+  LargestBits largestP, largestR;
+  for (std::size_t n0 = 0; n0 < eq.numCells; n0 += kUpdateBlock) {
+    const std::size_t n1 = std::min(eq.numCells, n0 + kUpdateBlock);
+    std::uint32_t blockP = 0, blockR = 0, anyActive = 0;
+    for (std::size_t n = n0; n < n1; ++n) {
+      const bool active = ib[n] > 0;
+      const std::uint64_t keep64 = active ? ~std::uint64_t{0} : 0;
+      const std::uint32_t keep = active ? ~std::uint32_t{0} : 0;
+      const double dh = alpha * p[n];
+      const double dr = -alpha * w[n];
+      const double hn = h[n] + damp * dh;
+      const float rn = static_cast<float>(r[n] + damp * dr);
+      h[n] = std::bit_cast<double>((std::bit_cast<std::uint64_t>(hn) & keep64) |
+                                   (std::bit_cast<std::uint64_t>(h[n]) & ~keep64));
+      r[n] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(rn) & keep) |
+                                  (std::bit_cast<std::uint32_t>(r[n]) & ~keep));
+      blockP = std::max(blockP, magnitudeBits(p[n]) & keep);
+      blockR = std::max(blockR, magnitudeBits(rn) & keep);
+      anyActive |= keep;
+    }
+    largestP.offerBlock(ib, p, blockP, anyActive != 0, n0, n1);
+    largestR.offerBlock(ib, r, blockR, anyActive != 0, n0, n1);
   }
   PcgUpdate u;
-  if (largestP >= kInfiniteBits || largestR >= kInfiniteBits) {
+  if (largestP.bits >= kInfiniteBits || largestR.bits >= kInfiniteBits) {
     u.poison = NAN;
     return u;
   }
   // The undamped change alpha * p is largest where |p| is: the product keeps their order.
-  const std::size_t cellH = firstWithMagnitude(eq, p, largestP);
-  const std::size_t cellR = firstWithMagnitude(eq, r, largestR);
   // A zero is kept as +0 (see LargestChange).
-  if (cellH != kNoCell) {
-    u.head = LargestChange{std::fabs(alpha * p[cellH]), alpha * p[cellH] + 0.0, cellH};
+  if (const std::size_t c = largestP.cell; c != kNoCell) {
+    u.head = LargestChange{std::fabs(alpha * p[c]), alpha * p[c] + 0.0, c};
   }
-  if (cellR != kNoCell) {
-    u.residual = LargestChange{std::fabs(r[cellR]), r[cellR] + 0.0, cellR};
+  if (const std::size_t c = largestR.cell; c != kNoCell) {
+    u.residual = LargestChange{std::fabs(r[c]), r[c] + 0.0, c};
   }
   return u;
 }

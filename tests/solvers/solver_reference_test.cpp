@@ -280,6 +280,16 @@ struct PcgOutcome {
   float polyBound = 0;
 };
 
+// A dot product over the active cells in double precision, in eight partial sums: cell n adds
+// to sum n mod 8 in grid order, and the sums are added pairwise at the end.
+double activeDot(const Equations& e, const std::vector<float>& a, const std::vector<float>& b) {
+  double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (long n = 0; n < e.cells; ++n) {
+    if (e.ib[n] > 0) s[n % 8] += static_cast<double>(a[n]) * b[n];
+  }
+  return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
 PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
   const long cells = e.cells, nc = e.nc, ls = e.ls;
   const bool scaled = set.type == 2;
@@ -464,9 +474,7 @@ PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
         z[n] = x;
       }
     }
-    double rho = 0;
-    for (long n = 0; n < cells; ++n)
-      if (e.ib[n] > 0) rho += static_cast<double>(e.rhs[n]) * z[n];
+    const double rho = activeDot(e, e.rhs, z);
     for (long n = 0; n < cells; ++n) {
       p[n] = k == 1 ? z[n] : static_cast<float>(z[n] + (rho / rhoPrevious) * p[n]);
     }
@@ -492,9 +500,7 @@ PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
         if (m[q] >= 0) add(scaled ? c[q] * p[m[q]] : c[q] * (p[m[q]] - p[n]));
       w[n] = y;
     });
-    double curvature = 0;
-    for (long n = 0; n < cells; ++n)
-      if (e.ib[n] > 0) curvature += static_cast<double>(p[n]) * w[n];
+    const double curvature = activeDot(e, p, w);
     const double alpha = curvature == 0 ? 1.0 : rho / curvature;
     Largest dh, res;
     for (long n = 0; n < cells; ++n) {
@@ -690,7 +696,9 @@ TEST(SolverReference, AnUnchangedSystemRecordsPlainZeros) {
     EXPECT_EQ(s.sim.converged, 1);
     EXPECT_EQ(change[0], 0.0f);
     EXPECT_FALSE(std::signbit(change[0]));
-    if (resid != nullptr) EXPECT_FALSE(std::signbit(resid[0]));
+    if (resid != nullptr) {
+      EXPECT_FALSE(std::signbit(resid[0]));
+    }
     EXPECT_EQ(s.heads()[5], 12.5);
   }
 }
