@@ -28,4 +28,10 @@ struct BudgetTable {
 void addBudgetEntry(BudgetTable& table, double rateIn, double rateOut, float delt,
                     const char* label16);
 
+// The same for a package that sums the volumes of the step rather than its rates: the
+// cumulative volumes grow by the volumes rounded to single precision, the rates are the
+// volumes divided by DELT.
+void addBudgetVolumes(BudgetTable& table, double volumeIn, double volumeOut, float delt,
+                      const char* label16);
+
 }  // namespace aq

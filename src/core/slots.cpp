@@ -46,6 +46,7 @@ bool packageAvailable(int slot) {
       kHFB,
       kCHD,
       kSTR,
+      kIBS,
       kFHB,
   };
   for (int built : kBuilt) {

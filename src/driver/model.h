@@ -3,6 +3,7 @@
 #include "core/sim.h"
 #include "driver/basic.h"
 #include "flow/bcf.h"
+#include "flow/interbed.h"
 #include "flow/hfb.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
@@ -23,6 +24,7 @@ struct Model {
   Sim sim;
   Basic bas;
   Bcf bcf;
+  Interbed ibs;
   Well wel;
   Drain drn;
   River riv;

@@ -39,6 +39,9 @@ void refuseBarriersWithoutFlowPackage(Sim& sim) {
 // The layer table of the aquifer flow package of the model.
 const LayerTable& flowLayers(const Model& m) { return m.bcf.layers; }
 
+// Whether the aquifer flow package simulates steady state.
+bool steadyState(const Model& m) { return !m.bcf.transient(); }
+
 void allocateAll(Model& m) {
   Sim& sim = m.sim;
   basicAllocate(sim, m.bas);
@@ -54,8 +57,9 @@ void allocateAll(Model& m) {
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
   if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
   if (sim.active(kSTR)) streamAllocate(sim, m.str);
+  if (sim.active(kIBS)) ibsAllocate(sim, m.ibs, steadyState(m));
   if (sim.active(kCHD)) chdAllocate(sim, m.chd);
-  if (sim.active(kFHB)) fhbAllocate(sim, m.fhb, m.bcf.steadyStateFlag != 0);
+  if (sim.active(kFHB)) fhbAllocate(sim, m.fhb, steadyState(m));
 }
 
 void createPool(Sim& sim) {
@@ -75,6 +79,7 @@ void readPrepareOnce(Model& m) {
   if (sim.active(kSOR)) sorReadPrepare(sim, m.sor);
   if (sim.active(kPCG)) pcgReadPrepare(sim, m.pcg);
   if (sim.active(kHFB)) hfbReadPrepare(sim, m.hfb, flowLayers(m));
+  if (sim.active(kIBS)) ibsReadPrepare(sim, m.ibs);
   if (sim.active(kFHB)) fhbReadPrepare(sim, m.fhb);
 }
 
@@ -111,6 +116,7 @@ void formulateAll(Model& m) {
   if (sim.active(kGHB)) ghbFormulate(sim, m.ghb);
   if (sim.active(kRCH)) rechargeFormulate(sim, m.rch);
   if (sim.active(kSTR)) streamFormulate(sim, m.str);
+  if (sim.active(kIBS)) ibsFormulate(sim, m.ibs);
   if (sim.active(kFHB)) fhbFormulate(sim, m.fhb);
 }
 
@@ -146,6 +152,7 @@ void budgetAll(Model& m) {
   if (sim.active(kGHB)) ghbBudget(sim, m.ghb);
   if (sim.active(kRCH)) rechargeBudget(sim, m.rch);
   if (sim.active(kSTR)) streamBudget(sim, m.str);
+  if (sim.active(kIBS)) ibsBudget(sim, m.ibs);
   if (sim.active(kFHB)) fhbBudget(sim, m.fhb);
 }
 
@@ -184,6 +191,7 @@ void timeStep(Model& m) {
   budgetAll(m);
   transportLink(m);
   basicOutput(sim, m.bas);
+  if (sim.active(kIBS)) ibsOutput(sim, m.ibs);
   if (sim.converged == 0) throw Stop("", kNoMessage);
 }
 
