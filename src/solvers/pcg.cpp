@@ -95,6 +95,36 @@ void reportStep(Sim& sim, Pcg& pkg) {
   pkg.innerIterTotal = 0;
 }
 
+template <class T>
+void copyArray(T* to, const T* from, std::size_t count) {
+  if (count > 0) std::memcpy(to, from, count * sizeof(T));
+}
+
+// The polynomial preconditioner scales the whole system to a unit diagonal. Scaling the
+// model's own conductances in place and back would round them anew at every call, and those
+// of layers computed once for the run would wander by an ulp or more from call to call, until
+// the residual at the start of a call can no longer close. So the call scales a copy: the
+// model's conductances only lose the faces of inactive cells and the faces beyond the last
+// column and row (which stay lost), and its hcof and RHS are left as the packages made them.
+CellEquations scaledSystem(const Sim& sim, const Pcg& pkg, const CellEquations& eq) {
+  CellEquations copy = eq;
+  copy.hcof = sim.view(pkg.scaledDiag).data();
+  copy.rhs = sim.view(pkg.scaledResidual).data();
+  copyArray(copy.hcof, eq.hcof, eq.numCells);
+  copyArray(copy.rhs, eq.rhs, eq.numCells);
+  // The faces of dead cells go from the model's conductances; the residual and the diagonal
+  // go to the copy.
+  pcgPrepareSystem(copy, true);
+  copy.condRight = sim.view(pkg.scaledRight).data();
+  copy.condFront = sim.view(pkg.scaledFront).data();
+  copy.condLower = sim.view(pkg.scaledLower).data();
+  copyArray(copy.condRight, eq.condRight, eq.numCells);
+  copyArray(copy.condFront, eq.condFront, eq.numCells);
+  copyArray(copy.condLower, eq.condLower, pkg.scaledLower.count);
+  pcgScale(copy);
+  return copy;
+}
+
 }  // namespace
 
 void pcgAllocate(Sim& sim, Pcg& pkg) {
@@ -120,7 +150,16 @@ void pcgAllocate(Sim& sim, Pcg& pkg) {
   pkg.pcgWork = sim.pool.reserve<float>(cells);
   pkg.pcgPrecond = sim.pool.reserve<float>(cells);
   pkg.pcgDirection = sim.pool.reserve<float>(cells);
-  if (pkg.precondType != 2) pkg.cholDiag = sim.pool.reserve<float>(cells);
+  if (pkg.precondType != 2) {
+    pkg.cholDiag = sim.pool.reserve<float>(cells);
+  } else {
+    pkg.scaledRight = sim.pool.reserve<float>(cells);
+    pkg.scaledFront = sim.pool.reserve<float>(cells);
+    const auto lowerFaces = static_cast<std::int64_t>(sim.arrays.condLower.count);
+    pkg.scaledLower = sim.pool.reserve<float>(lowerFaces);
+    pkg.scaledDiag = sim.pool.reserve<float>(cells);
+    pkg.scaledResidual = sim.pool.reserve<float>(cells);
+  }
   pkg.maxChangeByIter = sim.pool.reserve<float>(records);
   pkg.maxChangeCellByIter = sim.pool.reserve<std::int32_t>(3 * records);
   pkg.maxResidByIter = sim.pool.reserve<float>(records);
@@ -161,10 +200,10 @@ void pcgReadPrepare(Sim& sim, Pcg& pkg) {
 
 void pcgSolve(Sim& sim, Pcg& pkg) {
   const FlushSubnormals flush;
-  const CellEquations eq = cellEquations(sim);
+  const CellEquations model = cellEquations(sim);
   const bool scaled = pkg.precondType == 2;
-  if (!scaled && pkg.rowTerms.size() != pcgRowTermCount(eq.numCols)) {
-    pkg.rowTerms.assign(pcgRowTermCount(eq.numCols), 0.0f);  // a grid not seen at allocate
+  if (!scaled && pkg.rowTerms.size() != pcgRowTermCount(model.numCols)) {
+    pkg.rowTerms.assign(pcgRowTermCount(model.numCols), 0.0f);  // a grid not seen at allocate
   }
   const PcgVectors v{sim.view(pkg.pcgWork).data(), sim.view(pkg.pcgPrecond).data(),
                      sim.view(pkg.pcgDirection).data(),
@@ -173,7 +212,7 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
 
   // Set-up of the call.
   if (pkg.precondType != 1) pkg.relaxFactor = 1.0f;
-  const std::size_t bytes = eq.numCells * sizeof(float);
+  const std::size_t bytes = model.numCells * sizeof(float);
   std::memset(v.work, 0, bytes);
   std::memset(v.precond, 0, bytes);
   std::memset(v.direction, 0, bytes);
@@ -182,9 +221,12 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
   if (v.chol != nullptr) std::memset(v.chol, 0, bytes);
   pkg.firstCholDiag = 0.0f;
   pkg.rho = 0.0;
-  pcgPrepareSystem(eq, scaled);
-  if (scaled) {
-    pcgScale(eq);
+  // The system the iteration solves: the model's own, or its scaled copy.
+  CellEquations eq = model;
+  if (!scaled) {
+    pcgPrepareSystem(eq, false);
+  } else {
+    eq = scaledSystem(sim, pkg, model);
     pkg.polyBound = pkg.polyBoundFlag == 2 ? 2.0f : pcgPolyBound(eq);
     const float b = pkg.polyBound;
     pkg.polyCoef[0] = 2.25f * b;
@@ -218,7 +260,7 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
     pkg.stepLength = curvature == 0.0 ? 1.0 : pkg.rho / curvature;
     const PcgUpdate u = pcgUpdate(eq, v, pkg.stepLength, pkg.dampFactor);
     if (!finiteSum(u.poison)) {
-      if (scaled) pcgUnscale(eq);
+      if (scaled) pcgUnscaleHeads(eq);
       stopNonFinite(sim, kName, eq, firstNonFiniteCell(eq, eq.rhs), k);
     }
     const InnerResult res = unscaledMaxima(eq, u, scaled);
@@ -237,7 +279,7 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
     if (done || k >= pkg.innerIterMax) break;
   }
 
-  if (scaled) pcgUnscale(eq);
+  if (scaled) pcgUnscaleHeads(eq);
   reportStep(sim, pkg);
 }
 

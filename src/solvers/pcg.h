@@ -34,6 +34,9 @@ struct Pcg {
   // Pool arrays, reserved in this order.
   PoolArray<float> pcgWork, pcgPrecond, pcgDirection;
   PoolArray<float> cholDiag;  // only when precondType != 2
+  // Only when precondType == 2: the scaled system the iteration works on, a copy of the
+  // conductances, the diagonal and the residual, so that the model's own are never rounded.
+  PoolArray<float> scaledRight, scaledFront, scaledLower, scaledDiag, scaledResidual;
   PoolArray<float> maxChangeByIter;
   PoolArray<std::int32_t> maxChangeCellByIter;
   PoolArray<float> maxResidByIter;

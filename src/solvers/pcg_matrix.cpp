@@ -213,22 +213,9 @@ void pcgScale(const CellEquations& eq) {
   }
 }
 
-void pcgUnscale(const CellEquations& eq) {
-  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
-  const std::size_t lowerEnd = eq.numCells - ls;
+void pcgUnscaleHeads(const CellEquations& eq) {
   for (std::size_t n = 0; n < eq.numCells; ++n) {
-    if (eq.ibound[n] == 0) continue;
-    const float s = std::sqrt(-eq.hcof[n]);
-    if (eq.condFront[n] > 0.0f && n + nc < eq.numCells) {
-      eq.condFront[n] = eq.condFront[n] * (std::sqrt(-eq.hcof[n + nc]) * s);
-    }
-    if (eq.condRight[n] > 0.0f && n + 1 < eq.numCells) {
-      eq.condRight[n] = eq.condRight[n] * (std::sqrt(-eq.hcof[n + 1]) * s);
-    }
-    if (n < lowerEnd && eq.condLower[n] > 0.0f) {
-      eq.condLower[n] = eq.condLower[n] * (std::sqrt(-eq.hcof[n + ls]) * s);
-    }
-    if (eq.ibound[n] > 0) eq.head[n] = eq.head[n] / s;
+    if (eq.ibound[n] > 0) eq.head[n] = eq.head[n] / std::sqrt(-eq.hcof[n]);
   }
 }
 

@@ -154,7 +154,8 @@ TEST_F(NameFileTest, BadNameFilesStopWithTheirMessage) {
        " THE QUOTE BEFORE THE FILE NAME IS NOT CLOSED IN LINE   3 OF THE NAME FILE:\n"
        " BAS 1 'b.bas",
        6},
-      {"quote in the last column that counts", "LIST 6 out.lst\nBAS 1" + std::string(72, ' ') + "'\n",
+      {"quote in the last column that counts",
+       "LIST 6 out.lst\nBAS 1" + std::string(72, ' ') + "'\n",
        " THE QUOTE BEFORE THE FILE NAME IS NOT CLOSED IN LINE   2 OF THE NAME FILE:\n", 6},
   };
   for (const auto& c : cases) {
@@ -221,7 +222,8 @@ TEST_F(NameFileTest, AFileOnTwoUnitsIsRefused) {
   }
   // Different files with similar names are not confused.
   sim_.units.closeRange(1, 99);
-  auto stop = read("LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 30 out.bin\nDATA(BINARY) 31 sub/out.bin\n");
+  auto stop = read(
+      "LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 30 out.bin\nDATA(BINARY) 31 sub/out.bin\n");
   EXPECT_FALSE(stop) << stop->message;
 }
 

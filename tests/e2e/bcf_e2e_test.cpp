@@ -281,7 +281,8 @@ TEST(BcfRuns, TheLinkFileLeavesTheHeadsAndBudgetsOfADryingModelAsTheyWere) {
 
   std::string listing = linked.read("run.lst");
   const std::string opening = " \n OPENING link.bin\n FILE TYPE:DATA(BINARY)   UNIT  32\n";
-  const std::string saved = "\n HEADS AND FLOW TERMS SAVED ON UNIT 32 FOR USE BY MT3D TRANSPORT MODEL\n";
+  const std::string saved =
+      "\n HEADS AND FLOW TERMS SAVED ON UNIT 32 FOR USE BY MT3D TRANSPORT MODEL\n";
   ASSERT_NE(listing.find(opening), std::string::npos);
   listing.erase(listing.find(opening), opening.size());
   int steps = 0;

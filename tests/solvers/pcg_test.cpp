@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -52,8 +53,8 @@ TEST(PcgInput, ListsTheSettingsWithTheirSubstitutions) {
             " MAXIMUM OF   6 CALLS OF SOLUTION ROUTINE\n"
             " MAXIMUM OF   1 INTERNAL ITERATIONS PER CALL TO SOLUTION ROUTINE\n"
             " MATRIX PRECONDITIONING TYPE :    2\n"
-            "      63 ELEMENTS IN X ARRAY ARE USED BY PCG\n"
-            "      84 ELEMENTS OF X ARRAY USED OUT OF*******\n"
+            "      75 ELEMENTS IN X ARRAY ARE USED BY PCG\n"
+            "      96 ELEMENTS OF X ARRAY USED OUT OF*******\n"
             "0\n\n\n"
             "                                                         SOLUTION BY THE "
             "CONJUGATE-GRADIENT METHOD\n"
@@ -76,15 +77,17 @@ TEST(PcgInput, ListsTheSettingsWithTheirSubstitutions) {
             "0.10000E+01\n");
 }
 
-TEST(PcgInput, ReservesTheFactorDiagonalOnlyForTheCholeskyTypes) {
+TEST(PcgInput, ReservesTheFactorDiagonalOrTheScaledCopyAsThePreconditionerNeeds) {
   struct Case {
     int type;
     const char* used;
     bool scaledLine;
   };
-  // 3 cells, MXITER 4, 5 inner iterations: 9 * 4 * 5 = 180 record cells.
+  // 3 cells, MXITER 4, 5 inner iterations: 9 * 4 * 5 = 180 record cells; three vectors and
+  // the factor diagonal, or three vectors and the scaled copy of two conductances, the
+  // diagonal and the residual (one layer: no vertical conductances).
   const Case cases[] = {{1, "     192 ELEMENTS IN X ARRAY ARE USED BY PCG\n", false},
-                        {2, "     189 ELEMENTS IN X ARRAY ARE USED BY PCG\n", true},
+                        {2, "     201 ELEMENTS IN X ARRAY ARE USED BY PCG\n", true},
                         {3, "     192 ELEMENTS IN X ARRAY ARE USED BY PCG\n", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -165,11 +168,83 @@ TEST(PcgSolve, ReachesTheDirectSolutionWithEveryPreconditioner) {
     if (!c.storage) {
       EXPECT_NEAR(s.constantHeadInflow(h), 50.0, 1e-3);
     }
-    // The conductances come back from scaling as they were, to rounding.
+    // The conductances are exactly as the model gave them: the scaling works on a copy.
     std::span<float> right = s.sim.view(s.sim.arrays.condRight);
     for (std::size_t n = 0; n < right.size(); ++n) {
-      EXPECT_NEAR(right[n], s.condRight[n], 1e-5 * s.condRight[n]) << "cell " << n;
+      EXPECT_EQ(right[n], s.condRight[n]) << "cell " << n;
     }
+  }
+}
+
+// A heterogeneous three-layer aquifer with storage between a high and a low constant-head
+// edge, conductances from 1 to 1000 drawn from `seed`, and a few wells.
+void randomAquifer(CellSystem& s, unsigned seed, int nc, int nr, int nl) {
+  std::uint32_t state = seed * 2654435761u;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0;
+  };
+  auto conductance = [&] {
+    const double u = next();
+    return static_cast<float>(1.0 + 999.0 * u * u * u);
+  };
+  for (int k = 1; k <= nl; ++k) {
+    for (int i = 1; i <= nr; ++i) {
+      for (int j = 1; j <= nc; ++j) {
+        const std::size_t n = s.at(j, i, k);
+        if (j < nc) s.setRight(j, i, k, conductance());
+        if (i < nr) s.setFront(j, i, k, conductance());
+        if (k < nl) s.setLower(j, i, k, 0.01f * conductance());
+        s.head[n] = 100.0;
+        if (j == 1 && k == 1) s.ibound[n] = -1, s.head[n] = 200.0 + 5 * next();
+        if (j == nc && k == 1) s.ibound[n] = -1, s.head[n] = 5 * next();
+        s.hcof[n] = -0.1f;
+        s.rhs[n] = -0.1f * 100.0f;
+        if (next() < 0.1) s.rhs[n] += static_cast<float>(200.0 * (next() - 0.7));
+      }
+    }
+  }
+}
+
+// Conductances kept for the whole run (as the flow package keeps those of confined layers)
+// must not be worn down by the scaling of the polynomial preconditioner: call after call, the
+// conductances, hcof and RHS stay exactly as the packages left them. On these models, with
+// a tight residual criterion, the rounding of the conductances at every call used to keep the
+// residual at the start of a call above the criterion, and the step never closed.
+TEST(PcgSolve, PolynomialCallsLeaveTheModelsEquationsAsTheyWere) {
+  for (unsigned seed : {6u, 8u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int nc = 9, nr = 7, nl = 3;
+    CellSystem s(nc, nr, nl, "pcg_unworn_" + std::to_string(seed));
+    randomAquifer(s, seed, nc, nr, nl);
+    Pcg pcg;
+    prepare(s, pcg, record1(50, 30, 2), record2(1e-4, 1e-5, 1.0, 0, 0, 2, 1.0));
+    const BasicArrays& a = s.sim.arrays;
+    auto same = [&](const PoolArray<float>& array, const std::vector<float>& want) {
+      const std::span<const float> got = s.sim.view(array);
+      return got.size() == want.size() &&
+             std::memcmp(got.data(), want.data(), want.size() * sizeof(float)) == 0;
+    };
+    int calls = 0;
+    auto solve = [&] {
+      ::testing::internal::CaptureStdout();  // the console lines
+      pcgSolve(s.sim, pcg);
+      ::testing::internal::GetCapturedStdout();
+      ++calls;
+      EXPECT_TRUE(same(a.condRight, s.condRight)) << "call " << calls;
+      EXPECT_TRUE(same(a.condFront, s.condFront)) << "call " << calls;
+      EXPECT_TRUE(same(a.condLower, s.condLower)) << "call " << calls;
+      EXPECT_TRUE(same(a.hcof, s.hcof)) << "call " << calls;
+      EXPECT_TRUE(same(a.RHS, s.rhs)) << "call " << calls;
+    };
+    const int first = s.runStep(solve);
+    ASSERT_EQ(s.sim.converged, 1) << "calls " << first;
+    EXPECT_LE(first, 12);
+    // Later steps of the same system close at once.
+    for (int step = 2; step <= 10; ++step) {
+      EXPECT_EQ(s.runStep(solve), 1) << "step " << step;
+    }
+    EXPECT_LT(s.maxResidual(s.heads()), 1e-5);
   }
 }
 

@@ -290,9 +290,12 @@ double activeDot(const Equations& e, const std::vector<float>& a, const std::vec
   return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
+// With the polynomial preconditioner the call works on a scaled copy: afterwards the model's
+// conductances have only lost the faces of dead cells and its hcof and RHS are as they were.
 PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
   const long cells = e.cells, nc = e.nc, ls = e.ls;
   const bool scaled = set.type == 2;
+  const std::vector<float> givenHcof = e.hcof, givenRhs = e.rhs;
   const double relax = set.type == 1 ? set.relax : 1.0f;
   std::vector<float> w(cells, 0.0f), z(cells, 0.0f), p(cells, 0.0f), dg(cells, 0.0f);
   auto forEach = [&](auto&& op) {
@@ -351,6 +354,7 @@ PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
     if (e.ib[n] < 0) e.rhs[n] = 0;
   });
   PcgOutcome out;
+  const std::vector<float> right = e.right, front = e.front, lower = e.lower;
   float c1 = 0, c2 = 0, c3 = 0;
   if (scaled) {
     for (long n = 0; n < cells; ++n) {
@@ -527,13 +531,13 @@ PcgOutcome plainPcg(Equations e, const PcgSettings& set) {
   }
   if (scaled) {
     for (long n = 0; n < cells; ++n) {
-      if (e.ib[n] == 0) continue;
-      const float s = std::sqrt(-e.hcof[n]);
-      if (e.front[n] > 0 && n + nc < cells) e.front[n] *= std::sqrt(-e.hcof[n + nc]) * s;
-      if (e.right[n] > 0 && n + 1 < cells) e.right[n] *= std::sqrt(-e.hcof[n + 1]) * s;
-      if (n < cells - ls && e.lower[n] > 0) e.lower[n] *= std::sqrt(-e.hcof[n + ls]) * s;
-      if (e.ib[n] > 0) e.h[n] = e.h[n] / s;
+      if (e.ib[n] > 0) e.h[n] = e.h[n] / std::sqrt(-e.hcof[n]);
     }
+    e.right = right;
+    e.front = front;
+    e.lower = lower;
+    e.hcof = givenHcof;
+    e.rhs = givenRhs;
   }
   out.e = std::move(e);
   return out;
