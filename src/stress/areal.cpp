@@ -70,24 +70,49 @@ void readColumnArray(Sim& sim, std::string_view code, std::span<float> values,
   }
 }
 
-void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,
-                    std::string_view title24, int inputUnit) {
+void readColumnIntegers(Sim& sim, std::string_view code, std::span<std::int32_t> values,
+                        std::string_view title24, int inputUnit) {
   auto context = [&] { return arrayContext(sim, code, title24); };
   readInContext(context, [&] {
-    readIntArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, layers, title24,
+    readIntArray2D(ArrayInput{sim.units, inputUnit, sim.listUnit}, values, title24,
                    sim.numRows, sim.numCols, 0);
   });
-  std::size_t c = 0;
-  for (int i = 1; i <= sim.numRows; ++i) {
-    for (int j = 1; j <= sim.numCols; ++j, ++c) {
-      int k = layers[c];
-      if (k >= 1 && k <= sim.numLayers) continue;
-      throw Stop(formatMessage("(1X/1X,A,' INPUT, STRESS PERIOD',I4,':',A,' OF ROW',I6,"
-                               "', COLUMN',I6,' IS',I10,', NOT A LAYER FROM 1 TO',I4)",
-                               code, sim.periodIndex, title24, i, j, k, sim.numLayers),
-                 kListing);
+}
+
+void checkLayerNumber(const Sim& sim, std::string_view code, std::string_view title24,
+                      std::size_t column, int layer) {
+  if (layer >= 1 && layer <= sim.numLayers) return;
+  const int i = static_cast<int>(column / sim.numCols) + 1;
+  const int j = static_cast<int>(column % sim.numCols) + 1;
+  throw Stop(formatMessage("(1X/1X,A,' INPUT, STRESS PERIOD',I4,':',A,' OF ROW',I6,"
+                           "', COLUMN',I6,' IS',I10,', NOT A LAYER FROM 1 TO',I4)",
+                           code, sim.periodIndex, title24, i, j, layer, sim.numLayers),
+             kListing);
+}
+
+void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,
+                    std::string_view title24, int inputUnit) {
+  readColumnIntegers(sim, code, layers, title24, inputUnit);
+  for (std::size_t c = 0; c < layers.size(); ++c) checkLayerNumber(sim, code, title24, c, layers[c]);
+}
+
+std::size_t columnCell(const Sim& sim, int option, std::span<const std::int32_t> ibound,
+                       std::span<const std::int32_t> layers, std::size_t c, int& layerFound) {
+  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
+  if (option == 3) {
+    for (int k = 1; k <= sim.numLayers; ++k) {
+      std::size_t cell = c + (k - 1) * nrc;
+      if (ibound[cell] < 0) return kNoColumnCell;
+      if (ibound[cell] > 0) {
+        layerFound = k;
+        return cell;
+      }
     }
+    return kNoColumnCell;
   }
+  int k = option == 2 ? layers[c] : 1;
+  std::size_t cell = c + (k - 1) * nrc;
+  return ibound[cell] > 0 ? cell : kNoColumnCell;
 }
 
 void rejectFirstReuse(const Sim& sim, std::string_view code, std::string_view arrayName) {

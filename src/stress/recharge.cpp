@@ -11,30 +11,7 @@ namespace aq {
 
 namespace {
 
-constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
 constexpr const char* kLabel = "        RECHARGE";
-
-// The cell of column c (0-based over rows and columns) that receives the column's recharge,
-// or kNoCell. Option 3 takes the highest variable-head cell, but a constant head above it
-// takes the recharge away; `layerFound` receives the layer of the cell taken.
-std::size_t rechargeCell(const Sim& sim, const Recharge& pkg, std::span<const std::int32_t> ibound,
-                         std::span<const std::int32_t> irch, std::size_t c, int& layerFound) {
-  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
-  if (pkg.option == 3) {
-    for (int k = 1; k <= sim.numLayers; ++k) {
-      std::size_t cell = c + (k - 1) * nrc;
-      if (ibound[cell] < 0) return kNoCell;
-      if (ibound[cell] > 0) {
-        layerFound = k;
-        return cell;
-      }
-    }
-    return kNoCell;
-  }
-  int k = pkg.option == 2 ? irch[c] : 1;
-  std::size_t cell = c + (k - 1) * nrc;
-  return ibound[cell] > 0 ? cell : kNoCell;
-}
 
 }  // namespace
 
@@ -100,8 +77,8 @@ void rechargeFormulate(Sim& sim, Recharge& pkg) {
   const std::size_t nrc = recharge.size();
   for (std::size_t c = 0; c < nrc; ++c) {
     int layer = 0;
-    std::size_t cell = rechargeCell(sim, pkg, ibound, irch, c, layer);
-    if (cell != kNoCell) rhs[cell] -= recharge[c];
+    std::size_t cell = columnCell(sim, pkg.option, ibound, irch, c, layer);
+    if (cell != kNoColumnCell) rhs[cell] -= recharge[c];
   }
 }
 
@@ -116,10 +93,10 @@ void rechargeBudget(Sim& sim, Recharge& pkg) {
   const std::size_t nrc = recharge.size();
   for (std::size_t c = 0; c < nrc; ++c) {
     int layer = 1;
-    std::size_t cell = rechargeCell(sim, pkg, ibound, irch, c, layer);
+    std::size_t cell = columnCell(sim, pkg.option, ibound, irch, c, layer);
     // Option 3 records the layer that took the recharge, for the compact budget save.
     if (pkg.option == 3) irch[c] = layer;
-    if (cell == kNoCell) continue;
+    if (cell == kNoColumnCell) continue;
     float q = recharge[c];
     buff[cell] = q;
     if (q > 0) {
