@@ -44,6 +44,7 @@ bool packageAvailable(int slot) {
       kSOR,
       kPCG,
       kHFB,
+      kRES,
       kCHD,
       kSTR,
       kIBS,

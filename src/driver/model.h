@@ -14,6 +14,7 @@
 #include "stress/fhb.h"
 #include "stress/ghb.h"
 #include "stress/recharge.h"
+#include "stress/reservoir.h"
 #include "stress/river.h"
 #include "stress/stream.h"
 #include "stress/well.h"
@@ -34,6 +35,7 @@ struct Model {
   Evapotranspiration evt;
   Chd chd;
   Fhb fhb;
+  Reservoir res;
   Sip sip;
   Sor sor;
   Pcg pcg;

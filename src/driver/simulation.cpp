@@ -56,6 +56,7 @@ void allocateAll(Model& m) {
   if (sim.active(kSOR)) sorAllocate(sim, m.sor);
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
   if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
+  if (sim.active(kRES)) reservoirAllocate(sim, m.res);
   if (sim.active(kSTR)) streamAllocate(sim, m.str);
   if (sim.active(kIBS)) ibsAllocate(sim, m.ibs, steadyState(m));
   if (sim.active(kCHD)) chdAllocate(sim, m.chd);
@@ -92,6 +93,7 @@ void readPreparePeriod(Model& m) {
   if (sim.active(kEVT)) evtReadPrepare(sim, m.evt);
   if (sim.active(kGHB)) ghbReadPrepare(sim, m.ghb);
   if (sim.active(kRCH)) rechargeReadPrepare(sim, m.rch);
+  if (sim.active(kRES)) reservoirReadPrepare(sim, m.res);
   if (sim.active(kSTR)) streamReadPrepare(sim, m.str);
   if (sim.active(kCHD)) chdReadPrepare(sim, m.chd);
 }
@@ -101,6 +103,7 @@ void advanceAll(Model& m) {
   basicAdvance(sim, m.bas);
   if (sim.active(kCHD)) chdAdvance(sim, m.chd);
   if (sim.active(kBCF)) bcfAdvance(sim, m.bcf);
+  if (sim.active(kRES)) reservoirAdvance(sim, m.res);
   if (sim.active(kFHB)) fhbAdvance(sim, m.fhb);
 }
 
@@ -115,6 +118,7 @@ void formulateAll(Model& m) {
   if (sim.active(kEVT)) evtFormulate(sim, m.evt);
   if (sim.active(kGHB)) ghbFormulate(sim, m.ghb);
   if (sim.active(kRCH)) rechargeFormulate(sim, m.rch);
+  if (sim.active(kRES)) reservoirFormulate(sim, m.res);
   if (sim.active(kSTR)) streamFormulate(sim, m.str);
   if (sim.active(kIBS)) ibsFormulate(sim, m.ibs);
   if (sim.active(kFHB)) fhbFormulate(sim, m.fhb);
@@ -151,6 +155,7 @@ void budgetAll(Model& m) {
   if (sim.active(kEVT)) evtBudget(sim, m.evt);
   if (sim.active(kGHB)) ghbBudget(sim, m.ghb);
   if (sim.active(kRCH)) rechargeBudget(sim, m.rch);
+  if (sim.active(kRES)) reservoirBudget(sim, m.res);
   if (sim.active(kSTR)) streamBudget(sim, m.str);
   if (sim.active(kIBS)) ibsBudget(sim, m.ibs);
   if (sim.active(kFHB)) fhbBudget(sim, m.fhb);

@@ -114,7 +114,7 @@ void fhbAllocate(Sim& sim, Fhb& pkg, bool steadyRun) {
               unit);
   pkg.steadyRun = steadyRun;
   UnitFile& file = sim.units.at(unit);
-  readInContext("FHB INPUT: ERROR IN THE FIRST RECORD", [&] {
+  readInContext(" FHB INPUT: ERROR IN THE FIRST RECORD", [&] {
     readFreeRecord(file, pkg.timeCount, pkg.flowCellCount, pkg.headCellCount, pkg.steadyOption,
                    pkg.budgetFlag, pkg.flowAux.count, pkg.headAux.count);
   });

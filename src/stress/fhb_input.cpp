@@ -97,7 +97,7 @@ void readTimes(Sim& sim, Fhb& pkg) {
                    "' AND'/' MULTIPLIED BY',G12.4,'.')",
               b.unit, b.factor);
   std::span<float> times = sim.view(pkg.times);
-  readInContext("FHB INPUT: ERROR IN THE SPECIFIED TIMES",
+  readInContext(" FHB INPUT: ERROR IN THE SPECIFIED TIMES",
                 [&] { readFreeRecord(sim.units.at(b.unit), times); });
   multiply(times, b.factor);
   if (b.print > 0) {

@@ -3,7 +3,9 @@
 // reservoir that floods its columns as its stage rises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,55 @@ TEST(TimeVariantRuns, SpecifiedFlowBooksTheIntegralOfItsSeriesEveryStep) {
       delt *= p.multiplier;
     }
   }
+  expectBudgetsClose(r.listing, 0.01);
+}
+
+// A reservoir over columns 1-5 of land surface 1 ... 5 with a bed of conductance 1 and
+// thickness 1, beside a constant head of 3 at column 6. Its stage rises from 0.5 to 5.5 over
+// five equal steps, so each step floods one more column. Each flooded column leaks
+// 1 x (stage - max(head, bed bottom)) at the saved heads; the others exchange nothing; the
+// conditions table shows the hand-interpolated stage and the flooded area.
+TEST(TimeVariantRuns, ReservoirFloodsItsColumnsOneByOne) {
+  RowRun model;
+  model.ibound = {1, 1, 1, 1, 1, -1};
+  model.start.assign(6, 3.0);
+  model.periods = {{10.0, 5, 1.0}};
+  model.packages = {{"RES", i10(1) + i10(0) + i10(1) + i10(1) + i10(0) +
+                                "\nINTERNAL 1 (FREE) -1\n1 1 1 1 1 0\n"
+                                "INTERNAL 1.0 (FREE) -1\n1 2 3 4 5 9\n"
+                                "CONSTANT 0.01\nCONSTANT 1.0\n" +
+                                f10(0.5) + f10(5.5) + "\n"}};
+  RunResult r = runModel("reservoir", model);
+  ASSERT_EQ(r.status, 0) << r.listing;
+  ASSERT_EQ(r.heads.size(), 5u);
+  const std::vector<std::size_t> tables = budgetTables(r.listing);
+  ASSERT_EQ(tables.size(), 5u);
+  std::size_t conditions = 0;
+  for (int step = 1; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    const double stage = 0.5 + step;
+    double in = 0, out = 0;
+    for (int j = 1; j <= 5; ++j) {
+      const double land = j, bottom = land - 1, h = r.heads[step - 1][j - 1];
+      if (land >= stage) continue;  // dry
+      const double q = stage - std::max(h, bottom);
+      (q > 0 ? in : out) += std::fabs(q);
+    }
+    const std::string label = " RESERV. LEAKAGE";
+    EXPECT_NEAR(budgetAmountAt(r.listing, tables[step - 1], label, false, true), in, 1e-4);
+    EXPECT_NEAR(budgetAmountAt(r.listing, tables[step - 1], label, true, true), out, 1e-4);
+    // Flooded columns are 10 by 10: step x 100 of area.
+    conditions = r.listing.find("RESERVOIR CONDITIONS FOR STRESS PERIOD", conditions + 1);
+    ASSERT_NE(conditions, std::string::npos);
+    const std::size_t row = r.listing.find("\n       1   ", conditions);
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_NEAR(std::atof(r.listing.c_str() + row + 12), stage, 1e-5);
+    EXPECT_NEAR(std::atof(r.listing.c_str() + row + 24), 100.0 * step, 1e-3);
+  }
+  // Both rules of the bed take part: at the last step the head stands above the bed bottom of
+  // column 1 and below that of column 5.
+  EXPECT_GT(r.heads[4][0], 0.0);
+  EXPECT_LT(r.heads[4][4], 4.0);
   expectBudgetsClose(r.listing, 0.01);
 }
 
