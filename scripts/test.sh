@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Aquiron and runs the whole test suite, then the tests of the Python result tools. With
 # --sanitize, builds a second time with AddressSanitizer and UndefinedBehaviorSanitizer (in
-# build-sanitize/) and runs the C++ suite there.
+# build-sanitize/) and runs both there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,7 +17,6 @@ cmake --build "$dir" -j "$jobs"
 # Tests share scratch file names, so they run one after another.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$dir" --output-on-failure --timeout 300
-# The Python tools run against the plain build's programs, once, on Debian's interpreter.
-if [ "$dir" = build ]; then
+# The Python tools, on Debian's interpreter, against this build's simulator and dump program.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   AQUIRON_BUILD="$dir" PYTHONPATH=python /usr/bin/python3 python/tests/run.py
-fi

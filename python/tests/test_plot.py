@@ -136,6 +136,20 @@ class HeadMap(unittest.TestCase):
             rgb = picture.colour(100 * column - 50, 100 * (10 - row) + 50)
             self.assertTrue(same_colour(rgb, plot.NO_FLOW_COLOUR), (row, column, rgb))
         self.assertFalse(same_colour(picture.colour(150, 150), plot.NO_FLOW_COLOUR))
+        self.assertEqual(fig.axes[0].get_title(), "Head, layer 1, stress period 3, time step 8 (time 1460)")
+
+    def test_a_chosen_time_step(self):
+        heads = os.path.join(example_run("grid"), "valley.hds")
+        fig = plot.main(["heads", heads, "--layer", "2", "--period", "2", "--step", "6",
+                         "-o", scratch_path("chosen.svg")])
+        self.assertEqual(fig.axes[0].get_title(), "Head, layer 2, stress period 2, time step 6 (time 730)")
+        said = io.StringIO()
+        with self.assertRaises(SystemExit), contextlib.redirect_stderr(said):
+            plot.main(["heads", heads, "--layer", "2", "--period", "2", "--step", "5",
+                       "-o", scratch_path("chosen.svg")])
+        self.assertIn("no save of layer 2 in stress period 2 at time step 5", said.getvalue())
+        with open(scratch_path("chosen.svg")) as f:
+            self.assertIn("<svg", f.read(400))
 
 
 class BudgetChart(unittest.TestCase):
