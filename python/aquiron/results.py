@@ -26,7 +26,7 @@ from typing import Optional
 
 import numpy as np
 
-from .framing import FramingError, read_records
+from .framing import FramingError, RecordReader
 
 ITEM_DTYPE = np.dtype([("layer", "<i4"), ("row", "<i4"), ("column", "<i4"), ("value", "<f4")])
 
@@ -75,28 +75,34 @@ class _Cursor:
 
     def __init__(self, path):
         self.path = path
-        self._records = read_records(path)
-        self.number = 0
-        self.offset = 0
-        self._end = 1  # where the next record would begin
+        self.reader = RecordReader(path)
         self.data = b""
 
+    @property
+    def number(self):
+        return self.reader.number
+
     def next(self):
-        try:
-            self.offset, self.data, self._end = next(self._records)
-        except StopIteration:
-            self.offset = self._end
-            return False
-        self.number += 1
-        return True
+        record = self.reader.next()
+        self.data = record if record is not None else b""
+        return record is not None
 
     def expect_next(self, what):
         if not self.next():
-            self.number += 1
-            self.fail("the file ends where %s should follow" % what)
+            self.reader.fail("the file ends where %s should follow" % what, self.number + 1)
 
     def fail(self, what):
-        raise FramingError("%s: record %d at byte %d: %s" % (self.path, self.number, self.offset, what))
+        self.reader.fail(what)
+
+    def fixed(self, count, size):
+        """`count` records of `size` bytes at once as a byte array, or None (see RecordReader)."""
+        return self.reader.fixed(count, size)
+
+    def rewind_to(self, state):
+        self.reader.number, self.reader.offset, self.reader.at = state
+
+    def state(self):
+        return self.reader.number, self.reader.offset, self.reader.at
 
     def expect_size(self, size, what):
         if len(self.data) != size:
@@ -144,6 +150,16 @@ def _budget_items(cur, shape):
         cur.fail("the list claims %d items" % count)
     layers, rows, columns = shape
     items = np.zeros(count, ITEM_DTYPE)
+    state = cur.state()
+    block = cur.fixed(count, 8)
+    if block is not None:
+        cell = np.ascontiguousarray(block[:, :4]).view("<i4").ravel().astype(np.int64)
+        if np.all((cell >= 1) & (cell <= layers * rows * columns)):
+            k, rest = np.divmod(cell - 1, rows * columns)
+            items["layer"], items["row"], items["column"] = k + 1, rest // columns + 1, rest % columns + 1
+            items["value"] = np.ascontiguousarray(block[:, 4:]).view("<f4").ravel()
+            return items
+        cur.rewind_to(state)  # read one by one, to name the item outside the grid
     for n in range(count):
         cur.expect_next("list item %d of %d" % (n + 1, count))
         cur.expect_size(8, "a list item (cell number and value)")
@@ -206,6 +222,10 @@ def _link_group(cur):
         if count < 0:
             cur.fail("the list claims %d entries" % count)
         group.items = np.zeros(count, ITEM_DTYPE)
+        block = cur.fixed(count, 16)
+        if block is not None:
+            group.items[:] = np.ascontiguousarray(block).view(ITEM_DTYPE).ravel()
+            return group
         for n in range(count):
             cur.expect_next("cell entry %d of %d" % (n + 1, count))
             cur.expect_size(16, "a cell entry (layer, row, column, rate)")
@@ -244,9 +264,7 @@ def read_file(path, kind=None):
     """
     cur = _Cursor(path)
     if not cur.next():
-        cur.number = 1
-        cur.offset = 0
-        cur.fail("the file holds no records")
+        cur.reader.fail("the file holds no records", 1, 0)
     kind = kind or _kind(cur)
     read = _READERS[kind]
     saves = []

@@ -134,6 +134,13 @@ class Files(unittest.TestCase):
                   np.array([2, 1, 1], "<i4").tobytes())
         values = framed_record(np.array([1.5, 2.5], "<f4").tobytes())
         good = bytes([0xFD]) + framed_record(header) + values
+        # A list save on a 2 x 1 x 1 grid: header, time record, item count 3, then items.
+        listed = (bytes([0xFD]) + framed_record(header[:32] + np.array([-1], "<i4").tobytes()) +
+                  framed_record(np.array([2], "<i4").tobytes() + np.ones(3, "<f4").tobytes()) +
+                  framed_record(np.array([3], "<i4").tobytes()))
+
+        def item(cell):
+            return framed_record(np.array([cell], "<i4").tobytes() + np.array([0.5], "<f4").tobytes())
         cases = [
             ("empty", b"", "record 1 at byte 0: the file is empty"),
             ("unknown first byte", b"\x41\x04\x01\x08", "first byte is 0x41"),
@@ -145,6 +152,10 @@ class Files(unittest.TestCase):
             ("wrong length", good[:39] + framed_record(b"\x00" * 4),
              "should hold 8 bytes, but the record holds 4"),
             ("stray escape", b"\xfc\x01\xfc\x41\xfe", "escape byte 0xFC followed by 0x41"),
+            ("list item outside the grid", listed + item(1) + item(2) + item(3),
+             "record 6 at byte 83: list item 3 names cell 3, outside the grid of 2 cells"),
+            ("list shorter than its count", listed + item(1) + item(2),
+             "record 6 at byte 83: the file ends where list item 3 of 3 should follow"),
         ]
         for what, data, message in cases:
             with self.subTest(what):
