@@ -41,6 +41,7 @@ bool packageAvailable(int slot) {
       kRCH,
       kEVT,
       kSIP,
+      kDE4,
       kSOR,
       kPCG,
       kHFB,

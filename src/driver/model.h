@@ -3,8 +3,9 @@
 #include "core/sim.h"
 #include "driver/basic.h"
 #include "flow/bcf.h"
-#include "flow/interbed.h"
 #include "flow/hfb.h"
+#include "flow/interbed.h"
+#include "solvers/de4.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
 #include "solvers/sor.h"
@@ -37,6 +38,7 @@ struct Model {
   Fhb fhb;
   Reservoir res;
   Sip sip;
+  De4 de4;
   Sor sor;
   Pcg pcg;
   Hfb hfb;

@@ -53,6 +53,7 @@ void allocateAll(Model& m) {
   if (sim.active(kGHB)) ghbAllocate(sim, m.ghb);
   if (sim.active(kRCH)) rechargeAllocate(sim, m.rch);
   if (sim.active(kSIP)) sipAllocate(sim, m.sip);
+  if (sim.active(kDE4)) de4Allocate(sim, m.de4);
   if (sim.active(kSOR)) sorAllocate(sim, m.sor);
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
   if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
@@ -77,6 +78,7 @@ void readPrepareOnce(Model& m) {
   basicReadPrepare(sim, m.bas);
   if (sim.active(kBCF)) bcfReadPrepare(sim, m.bcf);
   if (sim.active(kSIP)) sipReadPrepare(sim, m.sip);
+  if (sim.active(kDE4)) de4ReadPrepare(sim, m.de4);
   if (sim.active(kSOR)) sorReadPrepare(sim, m.sor);
   if (sim.active(kPCG)) pcgReadPrepare(sim, m.pcg);
   if (sim.active(kHFB)) hfbReadPrepare(sim, m.hfb, flowLayers(m));
@@ -127,6 +129,7 @@ void formulateAll(Model& m) {
 void solveAll(Model& m) {
   Sim& sim = m.sim;
   if (sim.active(kSIP)) sipSolve(sim, m.sip);
+  if (sim.active(kDE4)) de4Solve(sim, m.de4);
   if (sim.active(kSOR)) sorSolve(sim, m.sor);
   if (sim.active(kPCG)) pcgSolve(sim, m.pcg);
 }

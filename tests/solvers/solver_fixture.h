@@ -17,6 +17,7 @@
 #include "common/stops.h"
 #include "core/sim.h"
 #include "core/slots.h"
+#include "solvers/de4.h"
 #include "solvers/pcg.h"
 #include "solvers/sip.h"
 #include "solvers/sor.h"
@@ -252,6 +253,27 @@ inline void buildAquifer(CellSystem& s, int nc, int nr, int nl, double pumping, 
   }
 }
 
+// A 4 x 3 x 2 grid of unit conductances and hcof -0.5 in which the cell of column 3, row 2,
+// layer 2 keeps no conductance and no hcof: its equation is 0 = RHS.
+inline void isolatedCellGrid(CellSystem& s) {
+  for (int k = 1; k <= 2; ++k) {
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 4; ++j) {
+        if (j < 4) s.setRight(j, i, k, 1.0f);
+        if (i < 3) s.setFront(j, i, k, 1.0f);
+        if (k < 2) s.setLower(j, i, k, 1.0f);
+        s.hcof[s.at(j, i, k)] = -0.5f;
+      }
+    }
+  }
+  s.setRight(2, 2, 2, 0.0f);
+  s.setRight(3, 2, 2, 0.0f);
+  s.setFront(3, 1, 2, 0.0f);
+  s.setFront(3, 2, 2, 0.0f);
+  s.setLower(3, 2, 1, 0.0f);
+  s.hcof[s.at(3, 2, 2)] = 0.0f;
+}
+
 // One active cell between two constant heads of 0, each joined by a conductance of 1: its
 // head solves -2h = RHS, so RHS = -0.5 gives 0.25 and every change is a binary fraction.
 inline void singleCell(CellSystem& s) {
@@ -275,6 +297,10 @@ void prepareSolver(CellSystem& s, int slot, Solver& solver, void (*allocate)(Sim
 
 inline void prepareSip(CellSystem& s, Sip& sip, const std::string& records) {
   prepareSolver(s, kSIP, sip, sipAllocate, sipReadPrepare, records);
+}
+
+inline void prepareDe4(CellSystem& s, De4& de4, const std::string& records) {
+  prepareSolver(s, kDE4, de4, de4Allocate, de4ReadPrepare, records);
 }
 
 inline void prepareSor(CellSystem& s, Sor& sor, const std::string& records) {

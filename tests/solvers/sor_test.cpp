@@ -249,23 +249,7 @@ TEST(SorSolve, ClosesOnTheRelaxedChangeAndReportsAtTheEndOfTheStep) {
 
 TEST(SorSolve, StopsOnAZeroPivotNamingTheCell) {
   CellSystem s(4, 3, 2, "sor_pivot");
-  for (int k = 1; k <= 2; ++k) {
-    for (int i = 1; i <= 3; ++i) {
-      for (int j = 1; j <= 4; ++j) {
-        if (j < 4) s.setRight(j, i, k, 1.0f);
-        if (i < 3) s.setFront(j, i, k, 1.0f);
-        if (k < 2) s.setLower(j, i, k, 1.0f);
-        s.hcof[s.at(j, i, k)] = -0.5f;
-      }
-    }
-  }
-  // Cell (column 3, row 2, layer 2) keeps no conductance and no hcof.
-  s.setRight(2, 2, 2, 0.0f);
-  s.setRight(3, 2, 2, 0.0f);
-  s.setFront(3, 1, 2, 0.0f);
-  s.setFront(3, 2, 2, 0.0f);
-  s.setLower(3, 2, 1, 0.0f);
-  s.hcof[s.at(3, 2, 2)] = 0.0f;
+  testing::isolatedCellGrid(s);
   Sor sor;
   prepare(s, sor, "        10", "       1.0    1.0E-6         0");
   s.sim.iterIndex = 1;

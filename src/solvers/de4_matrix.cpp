@@ -1,0 +1,251 @@
+#include "solvers/de4_matrix.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace aq {
+
+namespace {
+
+// The grid axis (0 column, 1 row, 2 layer) of the outer, inner and implied index of each
+// ordering code.
+struct Axes {
+  int outer, inner, implied;
+};
+constexpr Axes kAxes[6] = {{2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {1, 0, 2}, {0, 2, 1}, {0, 1, 2}};
+
+// Neighbour slots: 0 column j-1, 1 row i-1, 2 layer k-1, 3 layer k+1, 4 row i+1, 5 column
+// j+1. The order in which an upper equation lists its neighbours so that their numbers
+// increase: those on the previous diagonal (implied, inner, outer index one lower), then
+// those on the next (outer, inner, implied index one higher).
+constexpr int kSlotOrder[6][6] = {{0, 1, 2, 3, 4, 5}, {1, 0, 2, 3, 5, 4}, {0, 2, 1, 4, 3, 5},
+                                  {2, 0, 1, 4, 5, 3}, {1, 2, 0, 5, 3, 4}, {2, 1, 0, 5, 4, 3}};
+
+// The six face neighbours of a cell in slot order, with their conductances; absent outside
+// the grid.
+struct Neighbours {
+  std::size_t cell[6];
+  float conductance[6];
+  bool present[6];
+};
+
+Neighbours neighboursOf(const CellEquations& eq, std::size_t n, int j, int i, int k) {
+  Neighbours nb{};
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  auto set = [&](int slot, bool inside, std::size_t m, const float* c) {
+    nb.present[slot] = inside;
+    if (inside) {
+      nb.cell[slot] = m;
+      nb.conductance[slot] = *c;
+    }
+  };
+  set(0, j > 0, n - 1, eq.condRight + n - 1);
+  set(1, i > 0, n - nc, eq.condFront + n - nc);
+  set(2, k > 0, n - ls, eq.condLower + n - ls);
+  set(3, k < eq.numLayers - 1, n + ls, eq.condLower + n);
+  set(4, i < eq.numRows - 1, n + nc, eq.condFront + n);
+  set(5, j < eq.numCols - 1, n + 1, eq.condRight + n);
+  return nb;
+}
+
+std::size_t upperBase(const De4System& sys, int u) {
+  return static_cast<std::size_t>(u) * static_cast<std::size_t>(sys.upperWidth);
+}
+
+}  // namespace
+
+int de4OrderingCode(int numCols, int numRows, int numLayers) {
+  if (numLayers <= numCols && numLayers <= numRows) return numCols >= numRows ? 1 : 2;
+  if (numRows <= numCols && numRows <= numLayers) return numCols >= numLayers ? 3 : 4;
+  return numRows >= numLayers ? 5 : 6;
+}
+
+int de4DefaultBandWidth(int code, int numCols, int numRows, int numLayers) {
+  const int dims[3] = {numCols, numRows, numLayers};
+  const Axes a = kAxes[code - 1];
+  return dims[a.outer] * dims[a.inner] + 1;
+}
+
+void de4Number(const CellEquations& eq, De4System& sys) {
+  std::memset(sys.eqNumber, 0, eq.numCells * sizeof(std::int32_t));
+  const int dims[3] = {eq.numCols, eq.numRows, eq.numLayers};
+  const Axes a = kAxes[sys.code - 1];
+  const int no = dims[a.outer], np = dims[a.inner], nq = dims[a.implied];
+  const int largest = no + np + nq;
+  std::int32_t count = 0;
+  for (int first : {3, 4}) {
+    for (int s = first; s <= largest; s += 2) {
+      for (int o = std::min(s - 2, no); o >= std::max(s - np - nq, 1); --o) {
+        for (int p = std::min(s - o - 1, np); p >= std::max(s - o - nq, 1); --p) {
+          int at[3];
+          at[a.outer] = o;
+          at[a.inner] = p;
+          at[a.implied] = s - o - p;
+          const std::size_t n = (static_cast<std::size_t>(at[2] - 1) * eq.numRows + (at[1] - 1)) *
+                                    eq.numCols + (at[0] - 1);
+          if (eq.ibound[n] > 0) sys.eqNumber[n] = ++count;
+        }
+      }
+    }
+    if (first == 3) sys.upperCount = count;
+  }
+  sys.lowerCount = count - sys.upperCount;
+}
+
+void de4Assemble(const CellEquations& eq, De4System& sys, bool eliminate) {
+  if (eliminate) {
+    const std::size_t entries = upperBase(sys, sys.upperCount);
+    std::fill(sys.upperCoef, sys.upperCoef + entries, 0.0f);
+    std::fill(sys.upperLinks, sys.upperLinks + entries, 0);
+  }
+  const int* order = kSlotOrder[sys.code - 1];
+  std::size_t n = 0;
+  for (int k = 0; k < eq.numLayers; ++k) {
+    for (int i = 0; i < eq.numRows; ++i) {
+      for (int j = 0; j < eq.numCols; ++j, ++n) {
+        const std::int32_t N = sys.eqNumber[n];
+        if (N == 0) continue;
+        // A cell that has left the active cells since the numbering keeps its equation but
+        // is not solved for: nothing drives it.
+        if (eq.ibound[n] <= 0) {
+          sys.rhs[N - 1] = 0.0f;
+          continue;
+        }
+        const Neighbours nb = neighboursOf(eq, n, j, i, k);
+        double r = eq.rhs[n], d = eq.hcof[n];
+        for (int slot = 0; slot < 6; ++slot) {
+          if (!nb.present[slot]) continue;
+          const double c = nb.conductance[slot];
+          d -= c;
+          r -= eq.head[nb.cell[slot]] * c;
+        }
+        sys.rhs[N - 1] = static_cast<float>(r - eq.head[n] * d);
+        if (!eliminate) continue;
+        if (N > sys.upperCount) {
+          sys.lowerBand[static_cast<std::size_t>(N - sys.upperCount - 1) * sys.bandStride] =
+              static_cast<float>(d);
+          continue;
+        }
+        const std::size_t base = upperBase(sys, N - 1);
+        int L = 1;
+        for (int e = 0; e < 6; ++e) {
+          const int slot = order[e];
+          if (!nb.present[slot]) continue;
+          const std::int32_t M = sys.eqNumber[nb.cell[slot]];
+          if (M == 0) continue;
+          sys.upperLinks[base + L] = M;
+          sys.upperCoef[base + L] = nb.conductance[slot];
+          ++L;
+        }
+        sys.upperLinks[base] = L;
+        sys.upperCoef[base] = static_cast<float>(d);
+      }
+    }
+  }
+}
+
+int de4LowerBandWidth(const De4System& sys) {
+  int lo = 999999, hi = 0;
+  bool any = false;
+  for (int u = 0; u < sys.upperCount; ++u) {
+    const std::size_t base = upperBase(sys, u);
+    const int last = sys.upperLinks[base] - 1;
+    if (last < 1) continue;
+    any = true;
+    lo = std::min(lo, sys.upperLinks[base + 1] - (u + 1));
+    hi = std::max(hi, sys.upperLinks[base + last] - (u + 1));
+  }
+  return any ? hi - lo + 1 : 1;
+}
+
+int de4Eliminate(De4System& sys) {
+  const std::size_t stride = sys.bandStride;
+  const int bw = sys.bandWidth;
+  for (int p = 0; p < sys.lowerCount; ++p) {
+    float* row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
+    std::fill(row + 1, row + bw, 0.0f);
+  }
+  // Upper part: each equation, coupled only to lower equations, is eliminated into the
+  // lower equations of its neighbours.
+  for (int u = 0; u < sys.upperCount; ++u) {
+    const std::size_t base = upperBase(sys, u);
+    const int last = sys.upperLinks[base] - 1;
+    float* c = sys.upperCoef + base;
+    const std::int32_t* m = sys.upperLinks + base;
+    if (c[0] == 0.0f) return u + 1;
+    const float g = 1.0f / c[0];
+    for (int a = 1; a <= last; ++a) {
+      const float f = g * c[a];
+      float* row = sys.lowerBand + static_cast<std::size_t>(m[a] - sys.upperCount - 1) * stride;
+      for (int b = a; b <= last; ++b) row[m[b] - m[a]] -= c[b] * f;
+      c[a] = f;
+    }
+  }
+  // Lower part: banded Gaussian elimination without pivoting. A zero coupling leaves out the
+  // whole row update it would scale; the zeros past a row's last coupling are not visited.
+  for (int p = 0; p < sys.lowerCount; ++p) {
+    float* __restrict row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
+    if (row[0] == 0.0f) return sys.upperCount + p + 1;
+    const float g = 1.0f / row[0];
+    int last = std::min(bw - 1, sys.lowerCount - 1 - p);
+    while (last > 0 && row[last] == 0.0f) --last;
+    for (int t = 1; t <= last; ++t) {
+      if (row[t] == 0.0f) continue;
+      const float f = g * row[t];
+      float* __restrict target = sys.lowerBand + static_cast<std::size_t>(p + t) * stride;
+      for (int u = t; u <= last; ++u) target[u - t] -= f * row[u];
+      row[t] = f;
+    }
+  }
+  return 0;
+}
+
+void de4Substitute(const De4System& sys) {
+  float* x = sys.rhs;
+  const std::size_t stride = sys.bandStride;
+  const int bw = sys.bandWidth, upper = sys.upperCount, lower = sys.lowerCount;
+  for (int u = 0; u < upper; ++u) {
+    const std::size_t base = upperBase(sys, u);
+    const int last = sys.upperLinks[base] - 1;
+    const float* f = sys.upperCoef + base;
+    const std::int32_t* m = sys.upperLinks + base;
+    for (int a = 1; a <= last; ++a) x[m[a] - 1] -= x[u] * f[a];
+    x[u] = (1.0f / f[0]) * x[u];
+  }
+  auto reach = [&](int p) { return std::min(bw - 1, lower - 1 - p); };
+  for (int p = 0; p + 1 < lower; ++p) {
+    const float* row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
+    float* xp = x + upper + p;
+    for (int t = 1, end = reach(p); t <= end; ++t) {
+      if (row[t] != 0.0f) xp[t] -= xp[0] * row[t];
+    }
+    xp[0] = (1.0f / row[0]) * xp[0];
+  }
+  if (lower > 0) {
+    const float* row = sys.lowerBand + static_cast<std::size_t>(lower - 1) * stride;
+    x[upper + lower - 1] = (1.0f / row[0]) * x[upper + lower - 1];
+  }
+  for (int p = lower - 2; p >= 0; --p) {
+    const float* row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
+    float* xp = x + upper + p;
+    for (int t = 1, end = reach(p); t <= end; ++t) {
+      if (row[t] != 0.0f) xp[0] -= xp[t] * row[t];
+    }
+  }
+  for (int u = upper - 1; u >= 0; --u) {
+    const std::size_t base = upperBase(sys, u);
+    const int last = sys.upperLinks[base] - 1;
+    const float* f = sys.upperCoef + base;
+    const std::int32_t* m = sys.upperLinks + base;
+    for (int a = 1; a <= last; ++a) x[u] -= f[a] * x[m[a] - 1];
+  }
+}
+
+std::size_t de4CellOf(const CellEquations& eq, const De4System& sys, int equation) {
+  for (std::size_t n = 0; n < eq.numCells; ++n) {
+    if (sys.eqNumber[n] == equation) return n;
+  }
+  return kNoCell;
+}
+
+}  // namespace aq
