@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "io/decimal.h"
+
 namespace aq {
 
 namespace {
@@ -36,11 +38,46 @@ bool realShape(std::string_view t, bool& hasD) {
   return expDigits > 0 && i == t.size();
 }
 
+// The quick way for a number of few digits and a small exponent (see exactDecimal): false when
+// it does not apply, or the text is not a plain number; the full conversion then decides.
+template <class T>
+bool quickReal(std::string_view t, T& out) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  std::uint64_t mantissa = 0;
+  int significant = 0, whole = 0, fraction = 0;
+  if (!gatherDigits(t, i, mantissa, significant, whole)) return false;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!gatherDigits(t, i, mantissa, significant, fraction)) return false;
+  }
+  if (whole + fraction == 0) return false;
+  long exponent = 0;
+  if (i < t.size()) {
+    const char e = t[i++];
+    if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
+    bool expNegative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) expNegative = t[i++] == '-';
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i) {
+      if (!isDigit(t[i]) || exponent > 100000) return false;
+      exponent = exponent * 10 + (t[i] - '0');
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  T value;
+  if (!exactDecimal(mantissa, exponent - fraction, value)) return false;
+  out = negative ? -value : value;
+  return true;
+}
+
 template <class T>
 NumberParse convertReal(std::string_view text, T& out) {
-  // The common case goes straight to the standard conversion, once the sign and the first
-  // character show that it cannot take INF or NAN; only an exponent written with D, or a
-  // value out of range, takes the slower way below.
+  if (quickReal(text, out)) return NumberParse::Ok;
+  // Then the standard conversion, once the sign and the first character show that it cannot
+  // take INF or NAN; only an exponent written with D, or a value out of range, takes the
+  // slower way below.
   std::size_t signs = !text.empty() && (text.front() == '+' || text.front() == '-');
   if (signs < text.size() && (isDigit(text[signs]) || text[signs] == '.')) {
     const char* first = text.data() + (text.front() == '+' ? 1 : 0);
