@@ -93,7 +93,9 @@ void checkLayerNumber(const Sim& sim, std::string_view code, std::string_view ti
 void readLayerIndex(Sim& sim, std::string_view code, std::span<std::int32_t> layers,
                     std::string_view title24, int inputUnit) {
   readColumnIntegers(sim, code, layers, title24, inputUnit);
-  for (std::size_t c = 0; c < layers.size(); ++c) checkLayerNumber(sim, code, title24, c, layers[c]);
+  for (std::size_t c = 0; c < layers.size(); ++c) {
+    checkLayerNumber(sim, code, title24, c, layers[c]);
+  }
 }
 
 std::size_t columnCell(const Sim& sim, int option, std::span<const std::int32_t> ibound,

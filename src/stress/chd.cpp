@@ -54,7 +54,9 @@ void chdAllocate(Sim& sim, Chd& pkg) {
                              file.describe(), pkg.maxCount),
                kListing);
   }
-  writeLayout(out, "(' ','A TOTAL OF',I5,' CONSTANT-HEAD CELLS MAY BE',' SPECIFIED EACH STRESS PERIOD.')",
+  writeLayout(out,
+              "(' ','A TOTAL OF',I5,' CONSTANT-HEAD CELLS MAY BE',' SPECIFIED EACH STRESS "
+              "PERIOD.')",
               pkg.maxCount);
   const std::int64_t first = sim.pool.next;
   pkg.entries = sim.pool.reserve<float>(static_cast<std::int64_t>(kChdEntryWidth) * pkg.maxCount);

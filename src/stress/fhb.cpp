@@ -105,12 +105,61 @@ void reserve(Sim& sim, Fhb& pkg) {
                 .total = "(1X,I8,' ELEMENTS OF X ARRAY USED OUT OF',I8)"});
 }
 
+// Where the values of a step are taken: the mean over the step for the flows, the end of the
+// step for the heads, a time within the step for each auxiliary variable. Without
+// interpolation every value is the series value at the first time.
+struct StepSampling {
+  std::span<const float> times;
+  bool interpolate;
+  float end, length;
+  SeriesStep step;
+
+  StepSampling(std::span<const float> times, bool interpolate, float end, float length)
+      : times(times), interpolate(interpolate), end(end), length(length),
+        step(interpolate ? locateStep(times, end, length) : SeriesStep{}) {}
+
+  // The point of a variable sampled at weight w: 0 the start of the step, 1 its end.
+  SeriesPoint weighted(float weight) const {
+    return interpolate ? locateTime(times, end - (1.0f - weight) * length) : SeriesPoint{};
+  }
+  float value(std::span<const float> series, SeriesPoint at) const {
+    return interpolate ? seriesValue(series, at) : series[0];
+  }
+  float mean(std::span<const float> series) const {
+    return interpolate ? stepMean(times, series, step) : series[0];
+  }
+};
+
+// The series of one kind of cell: per cell `width` values, in parts of `timeCount` values
+// (part 0 the rates or heads, part k the auxiliary variable k).
+struct CellSeries {
+  std::size_t width, timeCount;
+  int cells;
+  std::span<const float> part(std::span<const float> series, int cell, int k) const {
+    return series.subspan(cell * width + k * timeCount, timeCount);
+  }
+};
+
+// Each cell's current value of every auxiliary variable: variable k of cell c goes to
+// current[c * currentWidth + offset + k].
+void sampleAuxiliary(const StepSampling& sampling, const FhbAuxiliary& aux,
+                     const CellSeries& cells, std::span<const float> series,
+                     std::span<float> current, std::size_t currentWidth, std::size_t offset) {
+  for (int k = 0; k < aux.count; ++k) {
+    const SeriesPoint at = sampling.weighted(aux.weights[k]);
+    for (int c = 0; c < cells.cells; ++c) {
+      current[c * currentWidth + offset + k] = sampling.value(cells.part(series, c, k + 1), at);
+    }
+  }
+}
+
 }  // namespace
 
 void fhbAllocate(Sim& sim, Fhb& pkg, bool steadyRun) {
   UnitFile& out = sim.list();
   const int unit = sim.unitOf(kFHB);
-  writeLayout(out, "('0','FHB1 -- SPECIFIED FLOW PACKAGE, VERSION 1,12/3/96',' INPUT READ FROM',I3)",
+  writeLayout(out,
+              "('0','FHB1 -- SPECIFIED FLOW PACKAGE, VERSION 1,12/3/96',' INPUT READ FROM',I3)",
               unit);
   pkg.steadyRun = steadyRun;
   UnitFile& file = sim.units.at(unit);
@@ -149,57 +198,34 @@ void fhbAllocate(Sim& sim, Fhb& pkg, bool steadyRun) {
 }
 
 void fhbAdvance(Sim& sim, Fhb& pkg) {
-  const int n = pkg.timeCount;
-  std::span<const float> times = sim.view(pkg.times);
-  const bool interpolate = (!pkg.steadyRun || pkg.steadyOption != 0) && n != 1;
-  // Without interpolation every current value is the series value at the first time.
-  const SeriesStep step = interpolate ? locateStep(times, sim.totalTime, sim.DELT) : SeriesStep{};
-  auto sampled = [&](const FhbAuxiliary& aux, int k) {
-    return interpolate ? locateTime(times, sim.totalTime - (1.0f - aux.weights[k]) * sim.DELT)
-                       : SeriesPoint{};
-  };
-  auto valueAt = [&](std::span<const float> series, SeriesPoint at) {
-    return interpolate ? seriesValue(series, at) : series[0];
-  };
+  const std::size_t n = static_cast<std::size_t>(pkg.timeCount);
+  const StepSampling sampling(sim.view(pkg.times),
+                              (!pkg.steadyRun || pkg.steadyOption != 0) && n != 1,
+                              sim.totalTime, sim.DELT);
 
-  const std::size_t width = static_cast<std::size_t>(n);
   std::span<const float> flowSeries = sim.view(pkg.flowSeries);
   std::span<float> flowCurrent = sim.view(pkg.flowCurrent);
-  const std::size_t flowSeriesWidth = (pkg.flowAux.count + 1) * width;
-  const std::size_t flowCurrentWidth = pkg.flowAux.count + 2;
+  const CellSeries flows{(pkg.flowAux.count + 1) * n, n, pkg.flowCellCount};
+  const std::size_t flowWidth = pkg.flowAux.count + 2;
   for (int c = 0; c < pkg.flowCellCount; ++c) {
-    std::span<const float> rates = flowSeries.subspan(c * flowSeriesWidth, width);
-    flowCurrent[c * flowCurrentWidth] = interpolate ? stepMean(times, rates, step) : rates[0];
+    flowCurrent[c * flowWidth] = sampling.mean(flows.part(flowSeries, c, 0));
   }
-  for (int k = 0; k < pkg.flowAux.count; ++k) {
-    const SeriesPoint at = sampled(pkg.flowAux, k);
-    for (int c = 0; c < pkg.flowCellCount; ++c) {
-      std::span<const float> values = flowSeries.subspan(c * flowSeriesWidth + (k + 1) * width, width);
-      flowCurrent[c * flowCurrentWidth + 2 + k] = valueAt(values, at);
-    }
-  }
+  sampleAuxiliary(sampling, pkg.flowAux, flows, flowSeries, flowCurrent, flowWidth, 2);
 
   std::span<const std::int32_t> headCells = sim.view(pkg.headCells);
   std::span<const float> headSeries = sim.view(pkg.headSeries);
-  std::span<float> headAuxCurrent = sim.view(pkg.headAuxCurrent);
   std::span<double> headNew = sim.view(sim.arrays.headNew);
   std::span<float> headOld = sim.view(sim.arrays.headOld);
-  const std::size_t headSeriesWidth = (pkg.headAux.count + 1) * width;
-  const SeriesPoint end = step.last;
+  const CellSeries heads{(pkg.headAux.count + 1) * n, n, pkg.headCellCount};
   for (int c = 0; c < pkg.headCellCount; ++c) {
     const std::int32_t* ids = headCells.data() + c * kFhbCellWidth;
-    const float head = valueAt(headSeries.subspan(c * headSeriesWidth, width), end);
+    const float head = sampling.value(heads.part(headSeries, c, 0), sampling.step.last);
     const std::size_t cell = sim.cellIndex(ids[2], ids[1], ids[0]);
     headNew[cell] = head;
     headOld[cell] = head;
   }
-  for (int k = 0; k < pkg.headAux.count; ++k) {
-    const SeriesPoint at = sampled(pkg.headAux, k);
-    for (int c = 0; c < pkg.headCellCount; ++c) {
-      std::span<const float> values = headSeries.subspan(c * headSeriesWidth + (k + 1) * width, width);
-      headAuxCurrent[c * pkg.headAux.count + k] = valueAt(values, at);
-    }
-  }
+  sampleAuxiliary(sampling, pkg.headAux, heads, headSeries, sim.view(pkg.headAuxCurrent),
+                  pkg.headAux.count, 0);
 }
 
 void fhbFormulate(Sim& sim, Fhb& pkg) {

@@ -60,7 +60,8 @@ FloodedExtent floodedExtent(const Sim& sim, const Reservoir& pkg, int n, float s
 void reservoirAllocate(Sim& sim, Reservoir& pkg) {
   UnitFile& out = sim.list();
   const int unit = sim.unitOf(kRES);
-  writeLayout(out, "('0','RES1 -- RESERVOIR PACKAGE, VERSION 1, 1/15/95',' INPUT READ FROM UNIT',I3)",
+  writeLayout(out,
+              "('0','RES1 -- RESERVOIR PACKAGE, VERSION 1, 1/15/95',' INPUT READ FROM UNIT',I3)",
               unit);
   UnitFile& file = sim.units.at(unit);
   readInContext(" RES INPUT: ERROR IN THE FIRST RECORD", [&] {
@@ -91,7 +92,8 @@ void reservoirAllocate(Sim& sim, Reservoir& pkg) {
       throw Stop(formatMessage("(1X,'ILLEGAL OPTION CODE. SIMULATION ABORTING')"), kListing);
   }
   if (pkg.printFlag > 0) {
-    writeLayout(out, "(1X,'RESERVOIR HEADS, AREAS, AND VOLUMES ','WILL BE PRINTED EACH TIME STEP')");
+    writeLayout(out,
+                "(1X,'RESERVOIR HEADS, AREAS, AND VOLUMES ','WILL BE PRINTED EACH TIME STEP')");
   }
   if (pkg.tablePoints < 1) {
     out.write(" Table of reservoir areas and volumes will not be calculated.\n");

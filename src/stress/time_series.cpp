@@ -25,7 +25,8 @@ SeriesStep locateStep(std::span<const float> times, float end, float length) {
   return step;
 }
 
-float stepMean(std::span<const float> times, std::span<const float> values, const SeriesStep& step) {
+float stepMean(std::span<const float> times, std::span<const float> values,
+               const SeriesStep& step) {
   const float q1 = seriesValue(values, step.first), q2 = seriesValue(values, step.last);
   if (step.last.interval == step.first.interval) return (q2 + q1) * 0.5f;
   // The specified times first.interval ... last.interval - 1 lie inside the step.

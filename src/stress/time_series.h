@@ -32,6 +32,7 @@ SeriesStep locateStep(std::span<const float> times, float end, float length);
 
 // The mean of the series over the step: the trapezoidal integral through every specified time
 // inside the step, divided by the step's length.
-float stepMean(std::span<const float> times, std::span<const float> values, const SeriesStep& step);
+float stepMean(std::span<const float> times, std::span<const float> values,
+               const SeriesStep& step);
 
 }  // namespace aq

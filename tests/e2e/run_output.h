@@ -55,11 +55,21 @@ inline std::vector<std::vector<float>> savedHeadRecords(const std::string& name,
   return records;
 }
 
+// Where every occurrence of `key` starts in the listing.
+inline std::vector<std::size_t> occurrences(const std::string& listing, const std::string& key) {
+  std::vector<std::size_t> out;
+  for (std::size_t at = listing.find(key); at != std::string::npos;
+       at = listing.find(key, at + 1)) {
+    out.push_back(at);
+  }
+  return out;
+}
+
 // Every percent discrepancy printed, cumulative and of the step.
 inline std::vector<double> discrepancies(const std::string& listing) {
   std::vector<double> out;
   const std::string key = "PERCENT DISCREPANCY =";
-  for (std::size_t at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
+  for (std::size_t at : occurrences(listing, key)) {
     out.push_back(std::atof(listing.c_str() + at + key.size()));
   }
   return out;
@@ -67,8 +77,8 @@ inline std::vector<double> discrepancies(const std::string& listing) {
 
 // The amount printed for a budget label in the IN or OUT part of the budget table that starts
 // at `table`: its cumulative volume, or (`rate`) its rate of the step; NAN when there is none.
-inline double budgetAmountAt(const std::string& listing, std::size_t table, const std::string& label,
-                             bool out, bool rate) {
+inline double budgetAmountAt(const std::string& listing, std::size_t table,
+                             const std::string& label, bool out, bool rate) {
   if (table == std::string::npos) return NAN;
   std::size_t at = listing.find(out ? "OUT:" : "IN:", table);
   if (at == std::string::npos) return NAN;
@@ -86,12 +96,7 @@ inline double budgetRateAt(const std::string& listing, std::size_t table, const 
 
 // The start of every budget table printed.
 inline std::vector<std::size_t> budgetTables(const std::string& listing) {
-  std::vector<std::size_t> out;
-  const std::string key = "VOLUMETRIC BUDGET";
-  for (std::size_t at = listing.find(key); at != std::string::npos; at = listing.find(key, at + 1)) {
-    out.push_back(at);
-  }
-  return out;
+  return occurrences(listing, "VOLUMETRIC BUDGET");
 }
 
 inline double firstBudgetRate(const std::string& listing, const std::string& label, bool out) {

@@ -45,7 +45,8 @@ struct RowRun {
   std::size_t cols() const { return ibound.size(); }
 
   void write(ProgramRun& run) const {
-    std::string nam = "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nSIP 19 run.sip\nOC 22 run.oc\n"
+    std::string nam =
+        "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nSIP 19 run.sip\nOC 22 run.oc\n"
                       "DATA(BINARY) 30 heads.bin\n";
     int unit = 40;
     for (const auto& [code, text] : packages) {
@@ -151,7 +152,8 @@ double seriesIntegral(const std::vector<double>& times, const std::vector<double
   auto valueIn = [&](double mid, double t) {  // on the interval that holds `mid`
     std::size_t i = 1;
     while (i + 1 < times.size() && mid > times[i]) ++i;
-    return values[i - 1] + (values[i] - values[i - 1]) * (t - times[i - 1]) / (times[i] - times[i - 1]);
+    const double slope = (values[i] - values[i - 1]) / (times[i] - times[i - 1]);
+    return values[i - 1] + slope * (t - times[i - 1]);
   };
   std::vector<double> cuts = {a};
   for (double t : times) {

@@ -154,7 +154,8 @@ TEST(FhbInput, BadInputStopsWithOneMessage) {
       {"SixAuxiliaryVariables", "2 0 1 0 0 0 6\n", "",
        {" ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB."}},
       {"WeightAboveOne", "2 1 0 0 0 1 0\nconc 1.5\n", "",
-       {" Aborting. Weights for Auxiliary variables cannot\n be less than 0.0 or greater than 1.0."}},
+       {" Aborting. Weights for Auxiliary variables cannot\n"
+        " be less than 0.0 or greater than 1.0."}},
       {"WeightNotANumber", "2 1 0 0 0 1 0\nconc half\n", "",
        {"\"half\"", "FHB INPUT: ERROR IN AUXILIARY VARIABLE 1 OF THE SPECIFIED-FLOW CELLS"}},
       {"FirstRecordShort", "2 1 0\n", "", {"END OF FILE", "FHB INPUT: ERROR IN THE FIRST RECORD"}},
@@ -172,14 +173,17 @@ TEST(FhbInput, BadInputStopsWithOneMessage) {
       {"FlowCellOutsideTheGrid", oneFlowCell + "33 1 0\n33 1 0\n", "0 1\n1 1 4 0 5 5\n",
        {" FHB SPECIFIED-FLOW CELL     1 LIES OUTSIDE THE GRID: LAYER     1, ROW     1, COLUMN"
         "     4"}},
-      {"HeadCellOutsideTheGrid", "2 0 2 0 0 0 0\n33 1 0\n33 1 0\n", "0 1\n1 1 1 0 5 5\n2 1 1 0 5 5\n",
+      {"HeadCellOutsideTheGrid", "2 0 2 0 0 0 0\n33 1 0\n33 1 0\n",
+       "0 1\n1 1 1 0 5 5\n2 1 1 0 5 5\n",
        {" FHB SPECIFIED-HEAD CELL     2 LIES OUTSIDE THE GRID: LAYER     2, ROW     1"}},
       {"RateNotANumber", oneFlowCell + "33 1 0\n33 1 0\n", "0 1\n1 1 1 0 abc 5\n",
        {"\"abc\"", "FHB INPUT: ERROR IN SPECIFIED-FLOW CELL     1 OF     1"}},
       {"EndOfFileInsideASeries", oneFlowCell + "33 1 0\n33 1 0\n", "0 1\n1 1 1 0 5\n",
        {"END OF FILE", "FHB INPUT: ERROR IN SPECIFIED-FLOW CELL     1 OF     1"}},
-      {"VariableCutShort", "2 1 0 0 0 1 0\nconc 1\n33 1 0\n33 1 0\n33 1 0\n", "0 1\n1 1 1 0 5 5\n7\n",
-       {"END OF FILE", "FHB INPUT: ERROR IN VARIABLE CONC             OF SPECIFIED-FLOW CELL     1"}},
+      {"VariableCutShort", "2 1 0 0 0 1 0\nconc 1\n33 1 0\n33 1 0\n33 1 0\n",
+       "0 1\n1 1 1 0 5 5\n7\n",
+       {"END OF FILE",
+        "FHB INPUT: ERROR IN VARIABLE CONC             OF SPECIFIED-FLOW CELL     1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,12 +213,16 @@ TEST(FhbAdvance, ValuesOfTheStep) {
     bool steadyRun;
     int steadyOption;
     float rate, atStart, atEnd, head, middle;
+    const char* optionLines;  // as the listing states the steady-state option
   };
   // Rates 4 at 2, 8 at 4, 6 at 5: the mean of the two trapezoids (12 + 7) over 3.
   const Case cases[] = {
-      {"Transient", false, 0, 19.0f / 3, 2, 5, 12, 3.5f},
-      {"SteadyInterpolated", true, 1, 19.0f / 3, 2, 5, 12, 3.5f},
-      {"SteadyFirstTime", true, 0, 0, 0, 0, 10, 0},
+      {"Transient", false, 0, 19.0f / 3, 2, 5, 12, 3.5f,
+       " FHB STEADY-STATE OPTION FLAG WILL BE IGNORED,\n SIMULATION IS TRANSIENT.\n"},
+      {"SteadyInterpolated", true, 1, 19.0f / 3, 2, 5, 12, 3.5f,
+       " FLOW, HEAD, AND AUX VARIABLES WILL BE INTERPOLATED\n IN STEADY-STATE SIMULATIONS.\n"},
+      {"SteadyFirstTime", true, 0, 0, 0, 0, 10, 0,
+       " FLOW, HEAD, AND AUX VARIABLES AT TIME=0 WILL BE\n USED IN STEADY-STATE SIMULATIONS.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +231,7 @@ TEST(FhbAdvance, ValuesOfTheStep) {
     std::string package = kSeries;
     package.replace(package.find("OPTION"), 6, std::to_string(c.steadyOption));
     load(m, fhb, package, kSeriesData, c.steadyRun);
+    EXPECT_NE(trimLines(m.listing()).find(c.optionLines), std::string::npos);
     EXPECT_EQ(m.ibound(1, 1, 2), -1);
     m.sim.totalTime = 5;
     m.sim.DELT = 3;

@@ -38,7 +38,7 @@ void load(StressModel& m, Reservoir& res, const std::string& input,
   reservoirAllocate(m.sim, res);
   m.createPool();
   setWidths(m, delr, delc);
-  for (std::size_t c = 0; c < topCodes.size(); ++c) m.sim.view(m.sim.arrays.IBOUND)[c] = topCodes[c];
+  std::copy(topCodes.begin(), topCodes.end(), m.sim.view(m.sim.arrays.IBOUND).begin());
   startPeriod(m.sim, 1, 10, 5, 1);
   reservoirReadPrepare(m.sim, res);
 }
@@ -100,6 +100,29 @@ TEST(ReservoirInput, ListingBedAndTables) {
   EXPECT_EQ(m.sim.stepPeriodLength, 10.0f);
 }
 
+// Without table points the table is its heading and the line of the lowest land surface.
+TEST(ReservoirInput, NoTablePoints) {
+  StressModel m(1, 1, 2, "res_no_table");
+  Reservoir res;
+  load(m, res,
+       i10(1) + i10(0) + i10(3) + i10(0) + i10(-1) +
+           "\nCONSTANT 1\nINTERNAL 1.0 (FREE) -1\n3 2.5\nCONSTANT 1.0\nCONSTANT 1.0\n"
+           "       3.0       3.0\n",
+       {1, 1}, {1});
+  const std::string listing = trimLines(m.listing());
+  EXPECT_NE(listing.find("\n OPTION 3 -- RESERVOIR CONNECTED TO HIGHEST ACTIVE NODE IN EACH "
+                         "VERTICAL COLUMN\n Table of reservoir areas and volumes will not be "
+                         "calculated.\n"),
+            std::string::npos)
+      << listing;
+  const std::string table = " STAGE-VOLUME TABLE FOR RESERVOIR 1\n"
+                            "      STAGE       VOLUME         AREA\n"
+                            "   ------------------------------------\n"
+                            " 2.5000               0.0           0.0\n";
+  ASSERT_GE(listing.size(), table.size());
+  EXPECT_EQ(listing.substr(listing.size() - table.size()), table);
+}
+
 TEST(ReservoirInput, BadInputStopsWithOneMessage) {
   struct Case {
     const char* name;
@@ -113,7 +136,8 @@ TEST(ReservoirInput, BadInputStopsWithOneMessage) {
       {"IllegalOption", i10(1) + i10(0) + i10(4) + "\n",
        {" ILLEGAL OPTION CODE. SIMULATION ABORTING"}},
       {"FirstRecordNotANumber", "        1x\n", {" RES INPUT: ERROR IN THE FIRST RECORD"}},
-      {"ReservoirWithoutActiveColumns", i10(2) + i10(0) + i10(1) + "\nINTERNAL 1 (FREE) -1\n1 1 1\n",
+      {"ReservoirWithoutActiveColumns",
+       i10(2) + i10(0) + i10(1) + "\nINTERNAL 1 (FREE) -1\n1 1 1\n",
        {" NO ACTIVE CELLS FOUND FOR RESERVOIR  2.  ABORTING..."}},
       {"LayerOutsideTheGrid",
        i10(1) + i10(0) + i10(2) + "\nCONSTANT 1\nINTERNAL 1 (FREE) -1\n1 3 1\n" + bed,
@@ -122,7 +146,8 @@ TEST(ReservoirInput, BadInputStopsWithOneMessage) {
       {"BedWithoutThickness", i10(1) + i10(0) + i10(1) + "\nCONSTANT 1\n" +
                                   "CONSTANT 1.0\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n1 1 0\n",
        {" RES INPUT: THE BED THICKNESS OF ROW     1, COLUMN     3 IN RESERVOIR  1 IS  0.0000E+00"}},
-      {"StagesNotNumbers", i10(1) + i10(0) + i10(1) + "\nCONSTANT 1\n" + bed + "      high       4.0\n",
+      {"StagesNotNumbers",
+       i10(1) + i10(0) + i10(1) + "\nCONSTANT 1\n" + bed + "      high       4.0\n",
        {"high", " RES INPUT: ERROR IN THE STAGES OF RESERVOIR  1 IN STRESS PERIOD   1"}},
       {"StagesMissing", i10(1) + i10(0) + i10(1) + "\nCONSTANT 1\n" + bed,
        {"END OF FILE ON UNIT 12", "WHERE RES STAGES OF RESERVOIR  1 IN STRESS PERIOD   1 WAS"}},
