@@ -1,5 +1,6 @@
 """The ensemble runner as a Slurm job array, on a single-node cluster that the test starts and
-stops itself. Exits with status 77 (a skip) only where no cluster can run at all."""
+stops itself. Exits with status 77 (a skip) only where no cluster can run at all: for a user who
+is not root."""
 
 import glob
 import os
@@ -8,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ensemble_fixture import EnsembleCase, OBSERVE, read_results, tree_times, write_csv
-from slurm_cluster import SlurmCluster, unavailable
+from slurm_cluster import SlurmCluster, missing_commands, unavailable
 
 SKIP_STATUS = 77
 
@@ -64,4 +65,9 @@ if __name__ == "__main__":
     if reason:
         print(f"Slurm ensemble test skipped: {reason}")
         sys.exit(SKIP_STATUS)
+    missing = missing_commands()
+    if missing:
+        # Not a skip: scripts/install-deps.sh installs them, so their absence is a fault.
+        sys.exit(f"Slurm or munge is not installed (missing {', '.join(missing)}); "
+                 "scripts/install-deps.sh installs them")
     unittest.main()

@@ -15,14 +15,14 @@ MAX_ARRAY_SIZE = 16
 
 
 def unavailable():
-    """Why no cluster can be started here, or None when one can."""
+    """Why no cluster can be started here at all, or None when one can."""
     if os.geteuid() != 0:
         return "the Slurm daemons of the test cluster run as root, and this user is not root"
-    missing = [d for d in DAEMONS + ("sbatch", "squeue", "sinfo") if not find(d)]
-    if missing:
-        return ("Slurm or munge is not installed (missing " + ", ".join(missing) +
-                "; scripts/install-deps.sh installs them)")
     return None
+
+
+def missing_commands():
+    return [d for d in DAEMONS + ("sbatch", "squeue", "sinfo", "scontrol") if not find(d)]
 
 
 def find(name):
