@@ -49,6 +49,7 @@ bool packageAvailable(int slot) {
       kCHD,
       kSTR,
       kIBS,
+      kTLK,
       kFHB,
   };
   for (int built : kBuilt) {

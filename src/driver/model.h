@@ -18,6 +18,7 @@
 #include "stress/reservoir.h"
 #include "stress/river.h"
 #include "stress/stream.h"
+#include "stress/transient_leakage.h"
 #include "stress/well.h"
 
 namespace aq {
@@ -33,6 +34,7 @@ struct Model {
   Ghb ghb;
   Recharge rch;
   Stream str;
+  TransientLeakage tlk;
   Evapotranspiration evt;
   Chd chd;
   Fhb fhb;

@@ -50,6 +50,7 @@ void allocateAll(Model& m) {
   if (sim.active(kDRN)) drainAllocate(sim, m.drn);
   if (sim.active(kRIV)) riverAllocate(sim, m.riv);
   if (sim.active(kEVT)) evtAllocate(sim, m.evt);
+  if (sim.active(kTLK)) tlkAllocate(sim, m.tlk, steadyState(m));
   if (sim.active(kGHB)) ghbAllocate(sim, m.ghb);
   if (sim.active(kRCH)) rechargeAllocate(sim, m.rch);
   if (sim.active(kSIP)) sipAllocate(sim, m.sip);
@@ -77,6 +78,7 @@ void readPrepareOnce(Model& m) {
   Sim& sim = m.sim;
   basicReadPrepare(sim, m.bas);
   if (sim.active(kBCF)) bcfReadPrepare(sim, m.bcf);
+  if (sim.active(kTLK)) tlkReadPrepare(sim, m.tlk);
   if (sim.active(kSIP)) sipReadPrepare(sim, m.sip);
   if (sim.active(kDE4)) de4ReadPrepare(sim, m.de4);
   if (sim.active(kSOR)) sorReadPrepare(sim, m.sor);
@@ -103,6 +105,7 @@ void readPreparePeriod(Model& m) {
 void advanceAll(Model& m) {
   Sim& sim = m.sim;
   basicAdvance(sim, m.bas);
+  if (sim.active(kTLK)) tlkAdvance(sim, m.tlk, flowLayers(m));
   if (sim.active(kCHD)) chdAdvance(sim, m.chd);
   if (sim.active(kBCF)) bcfAdvance(sim, m.bcf);
   if (sim.active(kRES)) reservoirAdvance(sim, m.res);
@@ -114,6 +117,7 @@ void formulateAll(Model& m) {
   basicFormulate(sim, m.bas);
   if (sim.active(kBCF)) bcfFormulate(sim, m.bcf);
   if (sim.active(kHFB)) hfbFormulate(sim, m.hfb, flowLayers(m));
+  if (sim.active(kTLK)) tlkFormulate(sim, m.tlk, flowLayers(m));
   if (sim.active(kWEL)) wellFormulate(sim, m.wel);
   if (sim.active(kDRN)) drainFormulate(sim, m.drn);
   if (sim.active(kRIV)) riverFormulate(sim, m.riv);
@@ -151,6 +155,7 @@ void outerIterations(Model& m) {
 void budgetAll(Model& m) {
   Sim& sim = m.sim;
   sim.budget.nextEntry = 1;
+  if (sim.active(kTLK)) tlkBudget(sim, m.tlk, flowLayers(m));
   if (sim.active(kBCF)) bcfBudget(sim, m.bcf);
   if (sim.active(kWEL)) wellBudget(sim, m.wel);
   if (sim.active(kDRN)) drainBudget(sim, m.drn);
@@ -217,6 +222,7 @@ void runSimulation(Model& m) {
     readPreparePeriod(m);
     for (sim.stepIndex = 1; sim.stepIndex <= sim.numSteps; ++sim.stepIndex) timeStep(m);
   }
+  if (sim.active(kTLK)) tlkWriteRestart(sim, m.tlk);
 }
 
 }  // namespace aq

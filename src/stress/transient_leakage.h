@@ -1,0 +1,44 @@
+#pragma once
+// Transient leakage: water released from or taken into storage in the confining beds between
+// two layers. For every listed confining unit the plain vertical conductance between the layer
+// above and the layer below is replaced by a formulation in which the leakage into either layer
+// depends on the history of both layers' heads, carried as a recursive convolution with a sum
+// of decaying exponentials. Transient runs only; the convolution state can be saved at the end
+// of a run and read at the start of the next.
+#include <array>
+#include <cstdint>
+
+#include "core/sim.h"
+#include "flow/flow_layers.h"
+
+namespace aq {
+
+struct TransientLeakage {
+  int confiningUnitCount = 0;
+  int tlkBudgetFlag = 0;  // > 0 unit of whole-grid records; < 0 printed in the listing
+  int seriesTermCount = 3;
+  int restartSaveUnit = 0, restartReadUnit = 0;
+  std::array<int, kMaxFlowLayers + 1> unitLayerAbove{};  // 1-based by unit
+  // numCols x numRows per confining unit, unit by unit.
+  PoolArray<float> confiningConductance, confiningRate;
+  PoolArray<float> coefCross, coefSelf, rhsUpper, rhsLower;
+  PoolArray<float> seriesA, pairAlpha, seriesB, pairBeta;
+  // Convolution states, term by term, each term a slice over every unit cell.
+  PoolArray<float> upperHistory, lowerPairHistory, lowerHistory, upperPairHistory;
+  float tlkTime = 0;
+  float previousDelt = 1.0f;
+};
+
+// In a steady-state run the package cancels itself (its unit becomes 0) and reads nothing.
+void tlkAllocate(Sim& sim, TransientLeakage& pkg, bool steadyState);
+void tlkReadPrepare(Sim& sim, TransientLeakage& pkg);
+// `layers` is the layer table of the aquifer flow package: a lower layer with a top draws
+// water through the bed as if its head stood at the top while it lies below it.
+void tlkAdvance(Sim& sim, TransientLeakage& pkg, const LayerTable& layers);
+void tlkFormulate(Sim& sim, TransientLeakage& pkg, const LayerTable& layers);
+// Adds the two budget entries, which come first in the table.
+void tlkBudget(Sim& sim, TransientLeakage& pkg, const LayerTable& layers);
+// After the last stress period: the restart record, when one is to be saved.
+void tlkWriteRestart(Sim& sim, TransientLeakage& pkg);
+
+}  // namespace aq
