@@ -1,0 +1,205 @@
+// Transient leakage at the level of its stages: the coefficients of a bed that equilibrates at
+// once, the cells it leaves out, the head it sees in a lower layer with a top, the restart
+// record read back bit for bit and refused when it belongs to another model, and the input it
+// refuses.
+#include "stress/transient_leakage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/input_fields.h"
+#include "common/scratch_files.h"
+#include "stress/stress_fixture.h"
+
+namespace aq {
+namespace {
+
+using testing::i10;
+using testing::StressModel;
+
+constexpr int kTlkUnit = 40, kSaveUnit = 60, kReadUnit = 61;
+
+std::string leakageInput(int terms, int save, int read, double storage = 1e-4,
+                         const std::string& above = " 1") {
+  return i10(1) + i10(0) + i10(terms) + i10(save) + i10(read) + "\n" + above +
+         "\nCONSTANT 0.01\nCONSTANT 5.0\nCONSTANT " + std::to_string(storage) + "\n";
+}
+
+// Two layers of one row of `cols` unit cells with a bed between them, read and prepared.
+struct LeakageModel {
+  StressModel m;
+  LayerTable layers;
+  TransientLeakage tlk;
+
+  LeakageModel(const std::string& name, const std::string& input, int cols = 1,
+               const std::string& restart = "")
+      : m(2, 1, cols, "tlk_" + name) {
+    layers.setType(1, 0);
+    layers.setType(2, 0);
+    m.input(kTLK, kTlkUnit, input);
+    if (!restart.empty()) {
+      m.sim.units.open(kReadUnit, restart, FileForm::Unformatted, FileAccess::Sequential, 0,
+                       FileStatus::Old);
+    }
+    tlkAllocate(m.sim, tlk, false);
+    m.createPool();
+  }
+  void prepare() { tlkReadPrepare(m.sim, tlk); }
+  float at(const PoolArray<float>& a, std::size_t n = 0) { return m.sim.view(a)[n]; }
+};
+
+// Kv 0.01, b 5, Ss 1E-4: D = Kv / (b b Ss) = 4 and CA = Kv A / b = 0.002 for unit cells.
+TEST(TransientLeakage, BedThatEquilibratesAtOnceIsAPlainConductance) {
+  LeakageModel lm("instant", leakageInput(3, 0, 0));
+  lm.prepare();
+  EXPECT_FLOAT_EQ(lm.at(lm.tlk.confiningRate), 4.0f);
+  EXPECT_FLOAT_EQ(lm.at(lm.tlk.confiningConductance), 0.002f);
+  lm.m.sim.DELT = 251;  // D DELT = 1004
+  lm.m.head(1, 1, 1) = 3;
+  tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
+  const float ca = lm.at(lm.tlk.confiningConductance);
+  EXPECT_EQ(lm.at(lm.tlk.coefSelf), -ca);
+  EXPECT_EQ(lm.at(lm.tlk.coefCross), ca);
+  EXPECT_EQ(lm.at(lm.tlk.rhsUpper), 0.0f);
+  EXPECT_EQ(lm.at(lm.tlk.rhsLower), 0.0f);
+  for (float h : lm.m.sim.view(lm.tlk.upperHistory)) EXPECT_EQ(h, 0.0f);
+  tlkFormulate(lm.m.sim, lm.tlk, lm.layers);
+  EXPECT_EQ(lm.m.lower(1, 1, 1), ca);
+  EXPECT_EQ(lm.m.hcof(1, 1, 1), 0.0f);
+}
+
+// Cells above and below both held at constant heads, or one of them inactive, have no bed.
+TEST(TransientLeakage, BedBetweenCellsThatCannotExchangeIsLeftOut) {
+  LeakageModel lm("left_out", leakageInput(3, 0, 0), 3);
+  lm.prepare();
+  lm.m.ibound(1, 1, 1) = -1;
+  lm.m.ibound(2, 1, 1) = -1;
+  lm.m.ibound(2, 1, 2) = 0;
+  lm.m.right(1, 1, 1) = 0;
+  for (int j = 1; j <= 3; ++j) lm.m.lower(1, 1, j) = 7;
+  tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
+  tlkFormulate(lm.m.sim, lm.tlk, lm.layers);
+  for (std::size_t n = 0; n < 2; ++n) {
+    EXPECT_EQ(lm.at(lm.tlk.coefSelf, n), 0.0f);
+    EXPECT_EQ(lm.at(lm.tlk.coefCross, n), 0.0f);
+  }
+  EXPECT_EQ(lm.m.lower(1, 1, 1), 0.0f);  // the connection is removed
+  EXPECT_EQ(lm.m.lower(1, 1, 2), 0.0f);
+  EXPECT_GT(lm.m.lower(1, 1, 3), 0.0f);  // the third bed cell joins its cells
+  EXPECT_EQ(lm.m.hcof(1, 1, 1), 0.0f);
+  EXPECT_EQ(lm.m.hcof(2, 1, 2), 0.0f);
+}
+
+// A lower layer with a top whose head lies below the top: the bed sees the top, and the lower
+// cell's equation gains (top - h) (P + Q).
+struct TopCase {
+  float p, q, s, lowerRhs;
+};
+TopCase stepWithLowerHead(const std::string& name, double lowerHead) {
+  StressModel m(2, 1, 1, "tlk_top_" + name);
+  LayerTable layers;
+  layers.setType(1, 0);
+  layers.setType(2, 2);
+  layers.cellTop = m.sim.pool.reserve<float>(1);
+  TransientLeakage tlk;
+  m.input(kTLK, kTlkUnit, leakageInput(3, 0, 0));
+  tlkAllocate(m.sim, tlk, false);
+  m.createPool();
+  m.sim.view(layers.cellTop)[0] = 4;
+  tlkReadPrepare(m.sim, tlk);
+  m.head(1, 1, 1) = 6;
+  m.head(2, 1, 1) = lowerHead;
+  m.sim.DELT = 0.5f;
+  tlkAdvance(m.sim, tlk, layers);
+  tlkFormulate(m.sim, tlk, layers);
+  return {m.sim.view(tlk.coefSelf)[0], m.sim.view(tlk.coefCross)[0], m.sim.view(tlk.rhsLower)[0],
+          m.rhs(2, 1, 1)};
+}
+
+TEST(TransientLeakage, LowerHeadBelowItsTopCountsAsTheTop) {
+  const TopCase atTop = stepWithLowerHead("at", 4), below = stepWithLowerHead("below", 1);
+  EXPECT_EQ(below.p, atTop.p);
+  EXPECT_EQ(below.q, atTop.q);
+  EXPECT_EQ(below.s, atTop.s);
+  EXPECT_EQ(atTop.lowerRhs, -atTop.s);
+  EXPECT_FLOAT_EQ(below.lowerRhs, -below.s - (4 - 1) * (below.p + below.q));
+}
+
+TEST(TransientLeakage, RestartRecordIsReadBackBitForBit) {
+  LeakageModel first("restart_first", leakageInput(3, kSaveUnit, 0), 2);
+  const std::string name = first.m.binaryOutput(kSaveUnit);
+  first.prepare();
+  first.m.head(1, 1, 1) = 2;
+  first.m.head(2, 1, 2) = -3;
+  for (float delt : {0.5f, 0.75f, 1.0f}) {
+    first.m.sim.DELT = delt;
+    tlkAdvance(first.m.sim, first.tlk, first.layers);
+  }
+  tlkWriteRestart(first.m.sim, first.tlk);
+  EXPECT_NE(first.m.listing().find("A RESTART RECORD FOR TRANSIENT LEAKAGE HAS BEEN CREATED FOR TIME=   2.250000"),
+            std::string::npos);
+
+  LeakageModel second("restart_second", leakageInput(3, 0, kReadUnit), 2, name);
+  second.prepare();
+  EXPECT_EQ(second.tlk.tlkTime, 2.25f);
+  EXPECT_EQ(second.tlk.previousDelt, 1.0f);
+  for (auto history : {&TransientLeakage::upperHistory, &TransientLeakage::lowerHistory,
+                       &TransientLeakage::upperPairHistory, &TransientLeakage::lowerPairHistory}) {
+    auto a = first.m.sim.view(first.tlk.*history), b = second.m.sim.view(second.tlk.*history);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+    EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](float v) { return v != 0; }));
+  }
+
+  // A model with other series terms needs a record of another length.
+  LeakageModel other("restart_other", leakageInput(2, 0, kReadUnit), 2, name);
+  std::string message = testing::stopMessage([&] { other.prepare(); });
+  EXPECT_NE(message.find("IT IS NOT A RESTART RECORD OF THIS MODEL"), std::string::npos) << message;
+  EXPECT_NE(message.find(" 2 SERIES TERMS"), std::string::npos) << message;
+
+  // A record cut short is refused too.
+  const std::string whole = testing::fileText(name);
+  const std::string cut = name + ".cut";
+  testing::writeFile(cut, whole.substr(0, whole.size() / 2));
+  LeakageModel truncated("restart_truncated", leakageInput(3, 0, kReadUnit), 2, cut);
+  message = testing::stopMessage([&] { truncated.prepare(); });
+  EXPECT_NE(message.find("UNIT 61"), std::string::npos) << message;
+}
+
+TEST(TransientLeakage, SteadyStateCancelsThePackage) {
+  StressModel m(2, 1, 1, "tlk_steady");
+  TransientLeakage tlk;
+  m.input(kTLK, kTlkUnit, leakageInput(3, 0, 0));
+  tlkAllocate(m.sim, tlk, true);
+  EXPECT_EQ(m.sim.unitOf(kTLK), 0);
+  EXPECT_NE(m.listing().find(" TRANSIENT-LEAKAGE INAPPROPRIATE FOR STEADY-STATE PROBLEM.\n"
+                             " OPTION CANCELLED, SIMULATION CONTINUING.\n"),
+            std::string::npos);
+}
+
+TEST(TransientLeakage, UnitsThatDoNotLieBetweenTwoLayersAreRefused) {
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {"TooManyUnits", i10(2) + i10(0) + i10(3) + "\n 1 1\n",
+       "  2 CONFINING UNITS EXCEED THE MAXIMUM ALLOWABLE FOR THIS PROBLEM"},
+      {"UnitBelowTheBottomLayer", leakageInput(3, 0, 0, 1e-4, " 2"),
+       "CONFINING UNIT   1 LIES BELOW LAYER   2, BUT A UNIT MUST LIE BETWEEN TWO OF THE   2 LAYERS"},
+      {"NegativeCount", i10(-1) + "\n", "THE NUMBER OF CONFINING UNITS        -1 IS NEGATIVE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StressModel m(2, 1, 1, std::string("tlk_refused_") + c.name);
+    TransientLeakage tlk;
+    m.input(kTLK, kTlkUnit, c.input);
+    std::string message = testing::stopText([&] { tlkAllocate(m.sim, tlk, false); });
+    EXPECT_NE((message + m.listing()).find(c.message), std::string::npos) << message << m.listing();
+  }
+}
+
+}  // namespace
+}  // namespace aq
