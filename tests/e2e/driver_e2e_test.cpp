@@ -85,10 +85,10 @@ TEST(Simulation, UnavailablePackageStopsTheRunWithAMessage) {
   ProgramRun run("unavailable_package");
   writeStripModel(run, "strip");
   run.write("strip.nam", "LIST 6 strip.lst\nBAS 1 strip.bas\nBCF 11 strip.bcf\nSIP 19 strip.sip\n"
-                         "DE4 20 strip.de4\n");
+                         "GFD 20 strip.gfd\n");
   EXPECT_EQ(run.run("strip.nam"), 1);
   const std::string listing = run.read("strip.lst");
-  EXPECT_NE(listing.find("\n PACKAGE DE4  IS NAMED IN THE NAME FILE ON UNIT  20 BUT IS NOT "
+  EXPECT_NE(listing.find("\n PACKAGE GFD  IS NAMED IN THE NAME FILE ON UNIT  20 BUT IS NOT "
                          "AVAILABLE YET IN THIS VERSION\n"),
             std::string::npos)
       << listing;
