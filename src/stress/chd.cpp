@@ -26,7 +26,7 @@ void readEntry(Sim& sim, int unit, int entry, int count, float* values) {
     std::string line = nextInputLine(file, [&] { return listEntryName(sim, kCode, entry); });
     readLayoutFromLine(line, file, "(3I10,2F10.0)", layer, row, col, start, end);
   });
-  checkCellInGrid(sim, listEntryName(sim, kCode, entry), layer, row, col);
+  checkCellInGrid(sim, listEntryName(sim, kCode, entry), layer, row, col, file);
   writeLayout(sim.list(), "(1X,15X,I4,I9,I8,G13.4,G14.4)", layer, row, col, start, end);
   values[0] = static_cast<float>(layer);
   values[1] = static_cast<float>(row);
@@ -77,9 +77,11 @@ void chdReadPrepare(Sim& sim, Chd& pkg) {
     return;
   }
   if (count > pkg.maxCount) {
+    const UnitFile& file = sim.units.at(unit);
     throw Stop(formatMessage("(1X/1X,'CHD INPUT, STRESS PERIOD',I4,':',I6,' CONSTANT-HEAD CELLS',"
-                             "' ARE MORE THAN THE MAXIMUM OF',I6)",
-                             sim.periodIndex, count, pkg.maxCount),
+                             "' ARE MORE THAN THE MAXIMUM OF',I6/1X,'READ FROM ',A,', LINE',I6)",
+                             sim.periodIndex, count, pkg.maxCount, file.describe(),
+                             file.lineNumber),
                kListing);
   }
   pkg.count = count;

@@ -108,7 +108,9 @@ void readTimes(Sim& sim, Fhb& pkg) {
     printRule(sim, "(17X,60A1)", std::min(12 * pkg.timeCount, 60));
     writeLayout(out, "(17X,5G12.4)", std::span<const float>(times));
   }
-  checkTimes(times);
+  const UnitFile& data = sim.units.at(b.unit);
+  readInContext([&] { return " FHB INPUT: THE SPECIFIED TIMES READ FROM " + data.describe(); },
+                [&] { checkTimes(times); });
 }
 
 // The flow cells or the head cells: their listing texts, their cells and their series.
@@ -147,7 +149,7 @@ void readCellValues(Sim& sim, const CellKind& kind, int n) {
     };
     readInContext(context, [&] { readFreeRecord(data, ids[0], ids[1], ids[2], ids[3], values); });
     multiply(values, b.factor);
-    checkCellInGrid(sim, cellName(kind, c + 1), ids[0], ids[1], ids[2]);
+    checkCellInGrid(sim, cellName(kind, c + 1), ids[0], ids[1], ids[2], data);
     bool listed = b.print > 0;
     if (kind.heads) {
       std::int32_t& code = ibound[sim.cellIndex(ids[2], ids[1], ids[0])];

@@ -18,8 +18,10 @@ std::string listEntryName(const Sim& sim, std::string_view code, int entry);
 // The context line of an input error inside the period's list.
 std::string listEntryContext(const Sim& sim, std::string_view code, int entry, int count);
 
-// Stops the run, naming the record, the cell and the grid, when the cell is not in the grid.
-void checkCellInGrid(const Sim& sim, std::string_view record, int layer, int row, int col);
+// Stops the run, naming the record, the cell, the grid and the line last read from `file`,
+// when the cell is not in the grid.
+void checkCellInGrid(const Sim& sim, std::string_view record, int layer, int row, int col,
+                     const UnitFile& file);
 
 // The cell of a list entry whose first three values hold layer, row and column as reals.
 inline std::size_t listCell(const Sim& sim, const float* values) {

@@ -94,12 +94,13 @@ TEST(ChdInput, BadInputStopsWithOneMessage) {
   const Case cases[] = {
       {"MoreThanTheMaximum", i10(1) + "\n" + i10(2) + "\n",
        {" CHD INPUT, STRESS PERIOD   1:     2 CONSTANT-HEAD CELLS ARE MORE THAN THE MAXIMUM OF"
-        "     1"}},
+        "     1",
+        " READ FROM UNIT 12", ", LINE     2"}},
       {"LayerOutsideTheGrid", i10(2) + "\n" + i10(2) + "\n" + entry(1, 1, 1, 1, 1) +
                                   entry(2, 1, 1, 1, 1),
        {" CHD ENTRY     2 OF STRESS PERIOD   1 LIES OUTSIDE THE GRID: LAYER     2, ROW     1,"
         " COLUMN     1",
-        " THE GRID HAS     1 LAYERS,     2 ROWS AND     3 COLUMNS"}},
+        " THE GRID HAS     1 LAYERS,     2 ROWS AND     3 COLUMNS", ", LINE     4"}},
       {"ColumnZero", i10(1) + "\n" + i10(1) + "\n" + entry(1, 2, 0, 1, 1),
        {" CHD ENTRY     1 OF STRESS PERIOD   1 LIES OUTSIDE THE GRID: LAYER     1, ROW     2,"
         " COLUMN     0"}},
