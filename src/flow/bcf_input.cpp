@@ -64,15 +64,13 @@ void timesCellArea(const Sim& sim, std::span<float> values) {
 // fixed transmissivity, the transmissivity from which its horizontal conductances are formed.
 void cutInactiveCells(const Sim& sim) {
   auto ibound = sim.view(sim.arrays.IBOUND);
-  auto lower = sim.view(sim.arrays.condLower);
   auto front = sim.view(sim.arrays.condFront);
   const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
   for (int k = 1; k <= sim.numLayers; ++k) {
     const std::size_t first = (k - 1) * nrc;
     for (std::size_t c = first; c < first + nrc; ++c) {
       if (ibound[c] != 0) continue;
-      if (k < sim.numLayers) lower[c] = 0;
-      if (k > 1) lower[c - nrc] = 0;
+      cutVerticalConductances(sim, k, c);
       front[c] = 0;
     }
   }

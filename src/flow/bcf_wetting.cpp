@@ -136,15 +136,12 @@ struct LayerPass {
                  sim.listUnit);
     }
     ibound[c] = 0;
-    if (!lastLayer()) lower[c] = 0;
-    if (k > 1) lower[c - nrc] = 0;
+    cutVerticalConductances(sim, k, c);
   }
 
   // Transmissivity from the saturated thickness of a cell that takes part in the flow.
   void transmissivity(std::size_t n, std::size_t c, int i, int j) {
-    float upper = static_cast<float>(head[c]);
-    if (!top.empty()) upper = std::min(upper, top[n]);
-    const float b = upper - bottom[n];
+    const float b = saturatedThickness(static_cast<float>(head[c]), top, bottom, n);
     if (b <= 0) {
       t[n] = 0;
       if (!thick.empty()) thick[n] = 0;

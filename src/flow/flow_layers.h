@@ -65,4 +65,22 @@ inline double headSeenFromAbove(const Sim& sim, const LayerTable& layers, int k,
   return h < top ? static_cast<double>(top) : h;
 }
 
+// Saturated thickness of cell n of a convertible layer (bottoms `bottom`) at head h: from the
+// bottom up to the head or, in a layer with a top (`top` not empty), to the top when the
+// head stands above it.
+inline float saturatedThickness(float h, std::span<const float> top,
+                                std::span<const float> bottom, std::size_t n) {
+  if (!top.empty() && h > top[n]) h = top[n];
+  return h - bottom[n];
+}
+
+// Cuts cell c of layer k off from the layers above and below, as every cell that leaves the
+// flow is cut off.
+inline void cutVerticalConductances(const Sim& sim, int k, std::size_t c) {
+  std::span<float> lower = sim.view(sim.arrays.condLower);
+  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
+  if (k < sim.numLayers) lower[c] = 0;
+  if (k > 1) lower[c - nrc] = 0;
+}
+
 }  // namespace aq

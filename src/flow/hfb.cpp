@@ -224,12 +224,10 @@ void hfbFormulate(Sim& sim, const Hfb& pkg, const LayerTable& layers) {
       if (*f.conductance == 0) continue;
       // The barrier's conductance follows the mean saturated thickness of its two cells.
       const std::size_t n1 = f.cell1 - layerStart, n2 = f.cell2 - layerStart;
-      float h1 = static_cast<float>(head[f.cell1]), h2 = static_cast<float>(head[f.cell2]);
-      if (!top.empty()) {
-        h1 = std::min(h1, top[n1]);
-        h2 = std::min(h2, top[n2]);
-      }
-      const float thickness = ((h1 - bottom[n1]) + (h2 - bottom[n2])) * 0.5f;
+      const float thickness =
+          (saturatedThickness(static_cast<float>(head[f.cell1]), top, bottom, n1) +
+           saturatedThickness(static_cast<float>(head[f.cell2]), top, bottom, n2)) *
+          0.5f;
       *f.conductance = inSeries(*f.conductance, b.characteristic * thickness, f.width);
     }
   }
