@@ -68,8 +68,8 @@ inline double headSeenFromAbove(const Sim& sim, const LayerTable& layers, int k,
 // Saturated thickness of cell n of a convertible layer (bottoms `bottom`) at head h: from the
 // bottom up to the head or, in a layer with a top (`top` not empty), to the top when the
 // head stands above it.
-inline float saturatedThickness(float h, std::span<const float> top,
-                                std::span<const float> bottom, std::size_t n) {
+inline float saturatedThickness(float h, std::span<const float> top, std::span<const float> bottom,
+                                std::size_t n) {
   if (!top.empty() && h > top[n]) h = top[n];
   return h - bottom[n];
 }

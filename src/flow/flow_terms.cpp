@@ -57,8 +57,8 @@ void storageTerms(Sim& sim, const LayerTable& layers, const PoolArray<float>& pr
     auto rhs = layerSlice(sim, sim.arrays.RHS, k);
     if (layers.hasTop(k)) {
       convertibleStorage(ibound, primary, layerSlice(sim, secondaryCapacity, layers.topSlot[k]),
-                         layerTop(sim, layers, k), layerSlice(sim, sim.arrays.headNew, k),
-                         headOld, hcof, rhs, r);
+                         layerTop(sim, layers, k), layerSlice(sim, sim.arrays.headNew, k), headOld,
+                         hcof, rhs, r);
     } else {
       confinedStorage(ibound, primary, headOld, hcof, rhs, r);
     }
