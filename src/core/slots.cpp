@@ -44,6 +44,7 @@ bool packageAvailable(int slot) {
       kDE4,
       kSOR,
       kPCG,
+      kGFD,
       kHFB,
       kRES,
       kCHD,

@@ -3,6 +3,7 @@
 #include "core/sim.h"
 #include "driver/basic.h"
 #include "flow/bcf.h"
+#include "flow/gfd.h"
 #include "flow/hfb.h"
 #include "flow/interbed.h"
 #include "solvers/de4.h"
@@ -43,6 +44,7 @@ struct Model {
   De4 de4;
   Sor sor;
   Pcg pcg;
+  Gfd gfd;
   Hfb hfb;
 };
 

@@ -25,19 +25,28 @@ void refuseUnavailablePackages(Sim& sim) {
   }
 }
 
-// Barriers change the conductances that an aquifer flow package forms.
-void refuseBarriersWithoutFlowPackage(Sim& sim) {
-  if (sim.active(kHFB) && !sim.active(kBCF)) {
+// A model has one aquifer flow package, which the barriers need.
+void refuseFlowPackageMix(Sim& sim) {
+  if (sim.active(kBCF) && sim.active(kGFD)) {
+    throw Stop(formatMessage("(1X/1X,'THE NAME FILE NAMES BOTH THE BCF PACKAGE (UNIT',I4,"
+                             "') AND THE GFD PACKAGE (UNIT',I4,')'/1X,'A MODEL USES ONE',"
+                             "' AQUIFER FLOW PACKAGE: REMOVE ONE OF THEM FROM THE NAME FILE')",
+                             sim.unitOf(kBCF), sim.unitOf(kGFD)),
+               sim.listUnit);
+  }
+  if (sim.active(kHFB) && !sim.active(kBCF) && !sim.active(kGFD)) {
     throw Stop(formatMessage("(1X/1X,'THE HFB PACKAGE (UNIT',I4,') CHANGES THE CONDUCTANCES OF',"
-                             "' AN AQUIFER FLOW PACKAGE,'/1X,'BUT THE NAME FILE NAMES NO BCF',"
-                             "' PACKAGE')",
+                             "' AN AQUIFER FLOW PACKAGE,'/1X,'BUT THE NAME FILE NAMES NEITHER',"
+                             "' THE BCF NOR THE GFD PACKAGE')",
                              sim.unitOf(kHFB)),
                sim.listUnit);
   }
 }
 
 // The layer table of the aquifer flow package of the model.
-const LayerTable& flowLayers(const Model& m) { return m.bcf.layers; }
+const LayerTable& flowLayers(const Model& m) {
+  return m.sim.active(kGFD) ? m.gfd.layers : m.bcf.layers;
+}
 
 // Whether the aquifer flow package simulates steady state.
 bool steadyState(const Model& m) { return !m.bcf.transient(); }
@@ -57,6 +66,7 @@ void allocateAll(Model& m) {
   if (sim.active(kDE4)) de4Allocate(sim, m.de4);
   if (sim.active(kSOR)) sorAllocate(sim, m.sor);
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
+  if (sim.active(kGFD)) gfdAllocate(sim, m.gfd);
   if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
   if (sim.active(kRES)) reservoirAllocate(sim, m.res);
   if (sim.active(kSTR)) streamAllocate(sim, m.str);
@@ -83,6 +93,7 @@ void readPrepareOnce(Model& m) {
   if (sim.active(kDE4)) de4ReadPrepare(sim, m.de4);
   if (sim.active(kSOR)) sorReadPrepare(sim, m.sor);
   if (sim.active(kPCG)) pcgReadPrepare(sim, m.pcg);
+  if (sim.active(kGFD)) gfdReadPrepare(sim, m.gfd);
   if (sim.active(kHFB)) hfbReadPrepare(sim, m.hfb, flowLayers(m));
   if (sim.active(kIBS)) ibsReadPrepare(sim, m.ibs);
   if (sim.active(kFHB)) fhbReadPrepare(sim, m.fhb);
@@ -116,6 +127,7 @@ void formulateAll(Model& m) {
   Sim& sim = m.sim;
   basicFormulate(sim, m.bas);
   if (sim.active(kBCF)) bcfFormulate(sim, m.bcf);
+  if (sim.active(kGFD)) gfdFormulate(sim, m.gfd);
   if (sim.active(kHFB)) hfbFormulate(sim, m.hfb, flowLayers(m));
   if (sim.active(kTLK)) tlkFormulate(sim, m.tlk, flowLayers(m));
   if (sim.active(kWEL)) wellFormulate(sim, m.wel);
@@ -157,6 +169,7 @@ void budgetAll(Model& m) {
   sim.budget.nextEntry = 1;
   if (sim.active(kTLK)) tlkBudget(sim, m.tlk, flowLayers(m));
   if (sim.active(kBCF)) bcfBudget(sim, m.bcf);
+  if (sim.active(kGFD)) gfdBudget(sim, m.gfd);
   if (sim.active(kWEL)) wellBudget(sim, m.wel);
   if (sim.active(kDRN)) drainBudget(sim, m.drn);
   if (sim.active(kRIV)) riverBudget(sim, m.riv);
@@ -179,7 +192,7 @@ void transportLink(Model& m) {
                 "(/,1X,'HEADS AND FLOW TERMS SAVED ON UNIT',I3,' FOR USE BY MT3D TRANSPORT MODEL')",
                 kLinkUnit);
     linkHeads(sim);
-    if (sim.active(kBCF)) linkFlowTerms(sim, m.bcf.layers);
+    if (sim.active(kBCF) || sim.active(kGFD)) linkFlowTerms(sim, flowLayers(m));
     if (sim.active(kWEL)) linkPointList(sim, m.wel.list, kWells);
     if (sim.active(kDRN)) linkPointList(sim, m.drn.list, kDrains);
     if (sim.active(kRCH)) linkRecharge(sim, m.rch);
@@ -214,7 +227,7 @@ void runSimulation(Model& m) {
   Sim& sim = m.sim;
   basicDefine(sim, m.bas);
   refuseUnavailablePackages(sim);
-  refuseBarriersWithoutFlowPackage(sim);
+  refuseFlowPackageMix(sim);
   allocateAll(m);
   createPool(sim);
   readPrepareOnce(m);

@@ -56,12 +56,10 @@ void storageBudget(Sim& sim, const Bcf& pkg, const FlowBudgetRules& rules, int m
 
 void bcfBudget(Sim& sim, Bcf& pkg) {
   const FlowBudgetRules rules{.cbcUnit = pkg.cbcUnitFlag, .chToCh = sim.chToChFlag != 0};
-  const int gridMode = pkg.cbcUnitFlag > 0 ? sim.ICBCFL : 0;
-  int constantHeadMode = gridMode;
-  if (pkg.cbcUnitFlag < 0 && sim.ICBCFL != 0) constantHeadMode = -1;
-  if (pkg.transient()) storageBudget(sim, pkg, rules, gridMode);
-  constantHeadBudget(sim, pkg.layers, rules, constantHeadMode);
-  faceFlowBudget(sim, pkg.layers, rules, gridMode);
+  const BudgetModes modes = budgetModes(sim, pkg.cbcUnitFlag);
+  if (pkg.transient()) storageBudget(sim, pkg, rules, modes.grid);
+  constantHeadBudget(sim, pkg.layers, rules, modes.constantHead);
+  faceFlowBudget(sim, pkg.layers, rules, modes.grid);
 }
 
 }  // namespace aq

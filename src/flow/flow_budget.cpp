@@ -165,6 +165,13 @@ struct BudgetPass {
 
 }  // namespace
 
+BudgetModes budgetModes(const Sim& sim, int cbcUnitFlag) {
+  BudgetModes m;
+  m.grid = cbcUnitFlag > 0 ? sim.ICBCFL : 0;
+  m.constantHead = (cbcUnitFlag < 0 && sim.ICBCFL != 0) ? -1 : m.grid;
+  return m;
+}
+
 void writeBuffRecord(Sim& sim, const FlowBudgetRules& rules, int mode, std::string_view label) {
   std::span<const float> buff = sim.view(sim.arrays.BUFF);
   if (mode == 1) {

@@ -40,6 +40,14 @@ struct RateSums {
   double rateOut() const { return single ? outSingle : out; }
 };
 
+// The cell-by-cell output of a step: the record form of storage and face flows (0 none, 1
+// whole grid, 2 compact) and of constant-head flows (the same, or -1 listed), from the
+// package's budget unit flag and the step's ICBCFL.
+struct BudgetModes {
+  int grid = 0, constantHead = 0;
+};
+BudgetModes budgetModes(const Sim& sim, int cbcUnitFlag);
+
 // Writes BUFF as a whole-grid record: plain (mode 1) or with the time data (mode 2).
 void writeBuffRecord(Sim& sim, const FlowBudgetRules& rules, int mode, std::string_view label);
 

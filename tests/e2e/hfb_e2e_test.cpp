@@ -128,7 +128,7 @@ TEST(HfbRuns, BarriersWithoutAnAquiferFlowPackageAreRefused) {
   EXPECT_EQ(r.status, 1);
   const std::string message =
       "\n THE HFB PACKAGE (UNIT  12) CHANGES THE CONDUCTANCES OF AN AQUIFER FLOW PACKAGE,\n"
-      " BUT THE NAME FILE NAMES NO BCF PACKAGE\n";
+      " BUT THE NAME FILE NAMES NEITHER THE BCF NOR THE GFD PACKAGE\n";
   EXPECT_NE(r.listing.find(message), std::string::npos) << r.listing;
 }
 
