@@ -36,6 +36,10 @@ struct GridModel {
   std::vector<int> iboundLayer;
   std::vector<double> startLayer;
   std::string ocBudget = "  PRINT BUDGET\n  SAVE BUDGET\n";  // budget output of every step
+  std::string ocOptions;  // output-control lines after the head save unit
+  std::string solverCode = "SIP";
+  std::string solver;  // its input; empty: SIP to a closure of 1e-5
+  bool link = false;   // write the transport link file, link.bin on unit 32
 
   // The boundary codes of one layer, one line per row.
   std::string boundaryCodes() const {
@@ -82,8 +86,9 @@ struct GridModel {
       names += packages[p].first + " " + std::to_string(12 + p) + " " + file + "\n";
       run.write(file, packages[p].second);
     }
-    run.write("run.nam", names +
-                             "SIP 19 run.sip\nOC 22 run.oc\n"
+    if (link) names += "DATA(BINARY) 32 link.bin\n";
+    run.write("run.nam", names + solverCode +
+                             " 19 run.solver\nOC 22 run.oc\n"
                              "DATA(BINARY) 30 heads.bin\nDATA(BINARY) 40 budget.bin\n");
     std::string bas = "Aquifer flow test\nknown answer\n" + i10(layers) + i10(rows) + i10(cols) +
                       i10(static_cast<int>(periods.size())) + i10(4) + "\n\n" + i10(1) + i10(0) +
@@ -93,9 +98,10 @@ struct GridModel {
     for (const Period& p : periods) bas += g10(p.length) + i10(p.steps) + g10(p.multiplier) + "\n";
     run.write("run.bas", bas);
     run.write("run.flow", flow);
-    run.write("run.sip", i10(2000) + i10(5) + "\n" + g10(1.0) + "   1.0E-05" + i10(1) + g10(0.0) +
-                             i10(1000) + "\n");
-    std::string oc = "HEAD SAVE UNIT 30\n";
+    const std::string sip = i10(2000) + i10(5) + "\n" + g10(1.0) + "   1.0E-05" + i10(1) +
+                            g10(0.0) + i10(1000) + "\n";
+    run.write("run.solver", solver.empty() ? sip : solver);
+    std::string oc = "HEAD SAVE UNIT 30\n" + ocOptions;
     for (std::size_t p = 0; p < periods.size(); ++p) {
       for (int s = 1; s <= periods[p].steps; ++s) {
         oc += "PERIOD " + std::to_string(p + 1) + " STEP " + std::to_string(s) + "\n  SAVE HEAD\n" +
@@ -107,6 +113,7 @@ struct GridModel {
 };
 
 struct RunResult {
+  std::filesystem::path dir;  // where the run wrote its files
   int status = -1;
   std::string listing;
   std::vector<float> heads;  // of the last saved step, every layer
@@ -118,6 +125,7 @@ inline RunResult runModel(const std::string& name, const GridModel& model) {
   ProgramRun run(name);
   model.write(run);
   RunResult r;
+  r.dir = run.dir;
   r.status = run.run("run.nam");
   r.listing = run.read("run.lst");
   const std::size_t perLayer = static_cast<std::size_t>(model.rows) * model.cols;
