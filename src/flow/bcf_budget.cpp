@@ -14,40 +14,23 @@ namespace {
 void storageBudget(Sim& sim, const Bcf& pkg, const FlowBudgetRules& rules, int mode) {
   std::span<float> buff = sim.view(sim.arrays.BUFF);
   std::fill(buff.begin(), buff.end(), 0.0f);
-  auto ibound = sim.view(sim.arrays.IBOUND);
-  auto head = sim.view(sim.arrays.headNew);
-  auto headOld = sim.view(sim.arrays.headOld);
-  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
   const float r = 1.0f / sim.DELT;
   RateSums sums;
-  for (int k = 1; k <= sim.numLayers; ++k) {
-    const std::size_t first = (k - 1) * nrc;
-    auto primary = layerSlice(sim, pkg.primaryStorage, k);
-    std::span<const float> secondary, top;
-    if (pkg.hasTop(k)) {
-      secondary = layerSlice(sim, pkg.secondaryStorage, pkg.layers.topSlot[k]);
-      top = layerTop(sim, pkg.layers, k);
-    }
-    for (std::size_t n = 0; n < nrc; ++n) {
-      const std::size_t c = first + n;
-      if (ibound[c] <= 0) continue;
-      const float h = static_cast<float>(head[c]);
-      const float h0 = headOld[c];
-      const float s1 = primary[n] * r;
-      float q;
-      if (top.empty()) {
-        q = h0 * s1 - s1 * h;
-      } else {
-        const float z = top[n];
-        const float s2 = secondary[n] * r;
-        const float sOld = h0 > z ? s1 : s2;
-        const float sNew = h > z ? s1 : s2;
-        q = (h0 - z) * sOld + z * sNew - sNew * h;
-      }
-      buff[c] = q;
-      sums.add(q);
-    }
-  }
+  forEachStorageCell(sim, pkg.layers, pkg.primaryStorage, pkg.secondaryStorage,
+                     [&](const StorageCell& x) {
+                       const float s1 = x.primary * r;
+                       float q;
+                       if (!x.hasTop) {
+                         q = x.h0 * s1 - s1 * x.h;
+                       } else {
+                         const float s2 = x.secondary * r;
+                         const float sOld = x.h0 > x.top ? s1 : s2;
+                         const float sNew = x.h > x.top ? s1 : s2;
+                         q = (x.h0 - x.top) * sOld + x.top * sNew - sNew * x.h;
+                       }
+                       buff[x.c] = q;
+                       sums.add(q);
+                     });
   writeBuffRecord(sim, rules, mode, kStorageLabel);
   addBudgetEntry(sim.budget, sums.rateIn(), sums.rateOut(), sim.DELT, kStorageLabel.data());
 }

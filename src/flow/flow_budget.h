@@ -48,6 +48,41 @@ struct BudgetModes {
 };
 BudgetModes budgetModes(const Sim& sim, int cbcUnitFlag);
 
+// A cell whose storage change a budget counts (IBOUND > 0): its grid index, its new head in
+// single precision, its old head, its capacities and, in a layer with a top, the top.
+struct StorageCell {
+  std::size_t c;
+  float h, h0, primary, secondary, top;
+  bool hasTop;
+};
+
+// Calls visit(cell) for every such cell in grid order, with the capacities of every layer
+// (`primary`) and of the layers with a top at or below it (`secondary`, by topSlot).
+template <class Visit>
+void forEachStorageCell(const Sim& sim, const LayerTable& layers, const PoolArray<float>& primary,
+                        const PoolArray<float>& secondary, Visit&& visit) {
+  auto ibound = sim.view(sim.arrays.IBOUND);
+  auto head = sim.view(sim.arrays.headNew);
+  auto headOld = sim.view(sim.arrays.headOld);
+  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
+  for (int k = 1; k <= sim.numLayers; ++k) {
+    const std::size_t first = (k - 1) * nrc;
+    auto p = layerSlice(sim, primary, k);
+    std::span<const float> s, top;
+    if (layers.hasTop(k)) {
+      s = layerSlice(sim, secondary, layers.topSlot[k]);
+      top = layerTop(sim, layers, k);
+    }
+    for (std::size_t n = 0; n < nrc; ++n) {
+      const std::size_t c = first + n;
+      if (ibound[c] <= 0) continue;
+      const bool hasTop = !top.empty();
+      visit(StorageCell{c, static_cast<float>(head[c]), headOld[c], p[n], hasTop ? s[n] : 0.0f,
+                        hasTop ? top[n] : 0.0f, hasTop});
+    }
+  }
+}
+
 // Writes BUFF as a whole-grid record: plain (mode 1) or with the time data (mode 2).
 void writeBuffRecord(Sim& sim, const FlowBudgetRules& rules, int mode, std::string_view label);
 

@@ -18,37 +18,20 @@ void storageBudget(Sim& sim, const Gfd& pkg, const FlowBudgetRules& rules, int m
   if (pkg.transient()) {
     std::span<float> buff = sim.view(sim.arrays.BUFF);
     if (mode != 0) std::fill(buff.begin(), buff.end(), 0.0f);
-    auto ibound = sim.view(sim.arrays.IBOUND);
-    auto head = sim.view(sim.arrays.headNew);
-    auto headOld = sim.view(sim.arrays.headOld);
-    const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
     const float r = 1.0f / sim.DELT;
-    for (int k = 1; k <= sim.numLayers; ++k) {
-      const std::size_t first = (k - 1) * nrc;
-      auto primary = layerSlice(sim, pkg.gfdPrimaryCapacity, k);
-      std::span<const float> secondary, top;
-      if (pkg.layers.hasTop(k)) {
-        secondary = layerSlice(sim, pkg.gfdSecondaryCapacity, pkg.layers.topSlot[k]);
-        top = layerTop(sim, pkg.layers, k);
-      }
-      for (std::size_t n = 0; n < nrc; ++n) {
-        const std::size_t c = first + n;
-        if (ibound[c] <= 0) continue;
-        const float h = static_cast<float>(head[c]);
-        const float h0 = headOld[c];
-        float q;
-        if (top.empty()) {
-          q = h0 * primary[n] - primary[n] * h;
-        } else {
-          const float z = top[n];
-          const float s1 = z < h0 ? primary[n] : secondary[n];
-          const float s2 = z < h ? primary[n] : secondary[n];
-          q = z * s2 + (h0 - z) * s1 - s2 * h;
-        }
-        if (mode != 0) buff[c] = r * q;
-        volumes.add(q);
-      }
-    }
+    forEachStorageCell(sim, pkg.layers, pkg.gfdPrimaryCapacity, pkg.gfdSecondaryCapacity,
+                       [&](const StorageCell& x) {
+                         float q;
+                         if (!x.hasTop) {
+                           q = x.h0 * x.primary - x.primary * x.h;
+                         } else {
+                           const float s1 = x.top < x.h0 ? x.primary : x.secondary;
+                           const float s2 = x.top < x.h ? x.primary : x.secondary;
+                           q = x.top * s2 + (x.h0 - x.top) * s1 - s2 * x.h;
+                         }
+                         if (mode != 0) buff[x.c] = r * q;
+                         volumes.add(q);
+                       });
     writeBuffRecord(sim, rules, mode, kStorageLabel);
   }
   addBudgetVolumes(sim.budget, static_cast<float>(volumes.rateIn()),
