@@ -49,7 +49,9 @@ const LayerTable& flowLayers(const Model& m) {
 }
 
 // Whether the aquifer flow package simulates steady state.
-bool steadyState(const Model& m) { return !m.bcf.transient(); }
+bool steadyState(const Model& m) {
+  return m.sim.active(kGFD) ? !m.gfd.transient() : !m.bcf.transient();
+}
 
 void allocateAll(Model& m) {
   Sim& sim = m.sim;
