@@ -81,15 +81,16 @@ void writeStripModel(const ProgramRun& run, const std::string& stem) {
   run.write("strip.sip", "        50         5\n       1.0    0.0001         0     0.001         1\n");
 }
 
-TEST(Simulation, UnavailablePackageStopsTheRunWithAMessage) {
-  ProgramRun run("unavailable_package");
+// Every package is available; a model naming both aquifer flow packages is refused.
+TEST(Simulation, SecondFlowPackageStopsTheRunWithAMessage) {
+  ProgramRun run("second_flow_package");
   writeStripModel(run, "strip");
   run.write("strip.nam", "LIST 6 strip.lst\nBAS 1 strip.bas\nBCF 11 strip.bcf\nSIP 19 strip.sip\n"
                          "GFD 20 strip.gfd\n");
   EXPECT_EQ(run.run("strip.nam"), 1);
   const std::string listing = run.read("strip.lst");
-  EXPECT_NE(listing.find("\n PACKAGE GFD  IS NAMED IN THE NAME FILE ON UNIT  20 BUT IS NOT "
-                         "AVAILABLE YET IN THIS VERSION\n"),
+  EXPECT_NE(listing.find("\n THE NAME FILE NAMES BOTH THE BCF PACKAGE (UNIT  11) AND THE GFD"
+                         " PACKAGE (UNIT  20)\n"),
             std::string::npos)
       << listing;
   EXPECT_EQ(listing.find("BCF5 --"), std::string::npos);  // nothing was allocated
