@@ -208,6 +208,33 @@ TEST(TimeVariantRuns, SpecifiedFlowBooksTheIntegralOfItsSeriesEveryStep) {
   expectBudgetsClose(r.listing, 0.01);
 }
 
+// A head series at column 1 (10 at time 0, 20 at time 10, and beyond along that line) and a
+// fixed 0 at column 11, in a steady-state run that asks for interpolation: at every step the
+// cells stand at the series value of the end of the step and the interior lies on the line
+// between them.
+TEST(TimeVariantRuns, HeadSeriesHoldsItsCellsAtTheEndOfEveryStep) {
+  RowRun model;
+  model.ibound.assign(11, 1);
+  model.start.assign(11, 0.0);
+  model.periods = {{10.0, 4, 1.0}, {5.0, 2, 1.5}};
+  model.packages = {{"FHB", "2 0 2 1 0 0 0\n33 1.0 0\n33 1.0 0\n"}};
+  model.dataFiles = {{33, "0 10\n1 1 1 0 10 20\n1 1 11 0 0 0\n"}};
+  RunResult r = runModel("fhb_heads", model);
+  ASSERT_EQ(r.status, 0) << r.listing;
+  EXPECT_NE(r.listing.find(" FLOW, HEAD, AND AUX VARIABLES WILL BE INTERPOLATED\n"),
+            std::string::npos);
+  ASSERT_EQ(r.heads.size(), 6u);
+  const double ends[] = {2.5, 5, 7.5, 10, 12, 15};  // the second period's steps are 2 and 3
+  for (std::size_t step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step + 1);
+    const double left = 10 + ends[step];
+    for (std::size_t j = 0; j < 11; ++j) {
+      EXPECT_NEAR(r.heads[step][j], left * (10.0 - j) / 10.0, 2e-5 * left) << "column " << j + 1;
+    }
+  }
+  expectBudgetsClose(r.listing, 0.01);
+}
+
 // A reservoir over columns 1-5 of land surface 1 ... 5 with a bed of conductance 1 and
 // thickness 1, beside a constant head of 3 at column 6. Its stage rises from 0.5 to 5.5 over
 // five equal steps, so each step floods one more column. Each flooded column leaks
