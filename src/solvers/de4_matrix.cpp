@@ -48,6 +48,20 @@ Neighbours neighboursOf(const CellEquations& eq, std::size_t n, int j, int i, in
   return nb;
 }
 
+// The sum over t = 1 .. last of x[t] * row[t], in eight running sums added at the end: the
+// long sums of the backward substitution then run side by side.
+float dotAhead(const float* __restrict x, const float* __restrict row, int last) {
+  constexpr int kLanes = 8;
+  float lane[kLanes] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int t = 1;
+  for (; t + kLanes - 1 <= last; t += kLanes) {
+    for (int l = 0; l < kLanes; ++l) lane[l] += x[t + l] * row[t + l];
+  }
+  float s = ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+  for (; t <= last; ++t) s += x[t] * row[t];
+  return s;
+}
+
 std::size_t upperBase(const De4System& sys, int u) {
   return static_cast<std::size_t>(u) * static_cast<std::size_t>(sys.upperWidth);
 }
@@ -212,14 +226,19 @@ void de4Substitute(const De4System& sys) {
     for (int a = 1; a <= last; ++a) x[m[a] - 1] -= x[u] * f[a];
     x[u] = (1.0f / f[0]) * x[u];
   }
-  auto reach = [&](int p) { return std::min(bw - 1, lower - 1 - p); };
+  // The lower system, row by row up to each row's last coupling; a coupling that is zero
+  // changes nothing.
+  auto lastCoupling = [&](const float* row, int p) {
+    int last = std::min(bw - 1, lower - 1 - p);
+    while (last > 0 && row[last] == 0.0f) --last;
+    return last;
+  };
   for (int p = 0; p + 1 < lower; ++p) {
-    const float* row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
-    float* xp = x + upper + p;
-    for (int t = 1, end = reach(p); t <= end; ++t) {
-      if (row[t] != 0.0f) xp[t] -= xp[0] * row[t];
-    }
-    xp[0] = (1.0f / row[0]) * xp[0];
+    const float* __restrict row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
+    float* __restrict xp = x + upper + p;
+    const float xn = xp[0];
+    for (int t = 1, end = lastCoupling(row, p); t <= end; ++t) xp[t] -= xn * row[t];
+    xp[0] = (1.0f / row[0]) * xn;
   }
   if (lower > 0) {
     const float* row = sys.lowerBand + static_cast<std::size_t>(lower - 1) * stride;
@@ -228,9 +247,7 @@ void de4Substitute(const De4System& sys) {
   for (int p = lower - 2; p >= 0; --p) {
     const float* row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
     float* xp = x + upper + p;
-    for (int t = 1, end = reach(p); t <= end; ++t) {
-      if (row[t] != 0.0f) xp[0] -= xp[t] * row[t];
-    }
+    xp[0] -= dotAhead(xp, row, lastCoupling(row, p));
   }
   for (int u = upper - 1; u >= 0; --u) {
     const std::size_t base = upperBase(sys, u);
