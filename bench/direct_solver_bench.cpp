@@ -33,17 +33,8 @@ void BM_SorSweep(benchmark::State& state) {
   if (!m.sim.pool.create()) state.SkipWithError("pool");
   aq::sorReadPrepare(m.sim, sor);
   m.fill(true);
-  const Yardstick yard = measureYardstick(equationBytes(m));
-  m.restartHeads();
-  int iter = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    m.sim.iterIndex = ++iter;
-    const auto start = std::chrono::steady_clock::now();
-    aq::sorSolve(m.sim, sor);
-    seconds += secondsSince(start);
-  }
-  reportAgainst(state, yard, seconds, static_cast<double>(iter));
+  timeOuterIterations(state, m, measureYardstick(equationBytes(m)),
+                      [&] { aq::sorSolve(m.sim, sor); });
   reportPool(state, m);
 }
 

@@ -34,17 +34,7 @@ void BM_SipOuterIteration(benchmark::State& state) {
   addBytes(arrays, m.sim.view(sip.upperRow));
   addBytes(arrays, m.sim.view(sip.upperLay));
   addBytes(arrays, m.sim.view(sip.sipChange));
-  const Yardstick yard = measureYardstick(arrays);
-  m.restartHeads();
-  int iter = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    m.sim.iterIndex = ++iter;
-    const auto start = std::chrono::steady_clock::now();
-    aq::sipSolve(m.sim, sip);
-    seconds += secondsSince(start);
-  }
-  reportAgainst(state, yard, seconds, static_cast<double>(iter));
+  timeOuterIterations(state, m, measureYardstick(arrays), [&] { aq::sipSolve(m.sim, sip); });
 }
 
 struct PcgBench {

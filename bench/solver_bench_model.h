@@ -221,4 +221,21 @@ inline void reportAgainst(benchmark::State& state, const Yardstick& yardstick, d
   state.counters["triad_GBps"] = 1e-9 * yardstick.triadBytesPerSecond;
 }
 
+// Times one call of `solve` per benchmark iteration, the calls being the successive outer
+// iterations of one time step, and reports the time per call against the yardstick.
+template <class Solve>
+void timeOuterIterations(benchmark::State& state, BenchModel& m, const Yardstick& yard,
+                         Solve solve) {
+  m.restartHeads();
+  int iter = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    m.sim.iterIndex = ++iter;
+    const auto start = std::chrono::steady_clock::now();
+    solve();
+    seconds += secondsSince(start);
+  }
+  reportAgainst(state, yard, seconds, static_cast<double>(iter));
+}
+
 }  // namespace aq::bench

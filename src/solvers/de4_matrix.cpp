@@ -226,8 +226,8 @@ void de4Substitute(const De4System& sys) {
     for (int a = 1; a <= last; ++a) x[m[a] - 1] -= x[u] * f[a];
     x[u] = (1.0f / f[0]) * x[u];
   }
-  // The lower system, row by row up to each row's last coupling; a coupling that is zero
-  // changes nothing.
+  // The lower system, row by row up to each row's last nonzero coupling: the zeros beyond it
+  // are not visited, those before it change nothing.
   auto lastCoupling = [&](const float* row, int p) {
     int last = std::min(bw - 1, lower - 1 - p);
     while (last > 0 && row[last] == 0.0f) --last;
