@@ -315,12 +315,14 @@ def stack_layers(saves, label=None):
     if len(shapes) != 1:
         raise ValueError("the %s saves differ in size: %s" % (label, sorted(shapes)))
     steps = list(dict.fromkeys((s.period, s.step) for s in saves))
+    step_index = {key: t for t, key in enumerate(steps)}
     layers = sorted({s.layer for s in saves})
+    layer_index = {layer: n for n, layer in enumerate(layers)}
     values = np.full((len(steps), len(layers)) + shapes.pop(), np.nan, np.float32)
     period_times = np.zeros(len(steps))
     total_times = np.zeros(len(steps))
     for s in saves:
-        t = steps.index((s.period, s.step))
-        values[t, layers.index(s.layer)] = s.values
+        t = step_index[(s.period, s.step)]
+        values[t, layer_index[s.layer]] = s.values
         period_times[t], total_times[t] = s.period_time, s.total_time
     return LayerStack(label, steps, period_times, total_times, layers, values)

@@ -137,17 +137,22 @@ TEST(LayerSaveDump, LayersAndCrossSectionsInBothFramings) {
     saveLayerBinary(layer, "            HEAD", 4, 3, 12.5f, 112.5f, 3, 2, 2, f);
     const std::vector<float> section = {1.0f, -2.0f};
     saveLayerBinary(section, "        DRAWDOWN", 1, 4, 0.25f, 1.0e6f, 2, 1, -1, f);
+    // A label holding a comma and quotes is quoted as CSV quotes fields.
+    const std::vector<float> one = {3.0f};
+    saveLayerBinary(one, "SAND, \"FINE\"", 1, 4, 0.25f, 1.0e6f, 1, 1, 1, f);
   }
   const std::string csv =
       "period,step,period_time,total_time,label,layer,row,column,value\n"
       "3,4,12.5,112.5,HEAD,2,1,1,10.5\n3,4,12.5,112.5,HEAD,2,1,2,10.25\n"
       "3,4,12.5,112.5,HEAD,2,1,3,10\n3,4,12.5,112.5,HEAD,2,2,1,9.75\n"
       "3,4,12.5,112.5,HEAD,2,2,2,9.5\n3,4,12.5,112.5,HEAD,2,2,3,999.99\n"
-      "4,1,0.25,1e+06,DRAWDOWN,-1,1,1,1\n4,1,0.25,1e+06,DRAWDOWN,-1,1,2,-2\n";
+      "4,1,0.25,1e+06,DRAWDOWN,-1,1,1,1\n4,1,0.25,1e+06,DRAWDOWN,-1,1,2,-2\n"
+      "4,1,0.25,1e+06,\"SAND, \"\"FINE\"\"\",1,1,1,3\n";
   const std::string summary =
       "label,period,step,shape,min,max,sum\n"
       "HEAD,3,4,3x2 layer 2,9.5,999.99,1049.99\n"
-      "DRAWDOWN,4,1,2x1 layer -1,-2,1,-1\n";
+      "DRAWDOWN,4,1,2x1 layer -1,-2,1,-1\n"
+      "\"SAND, \"\"FINE\"\"\",4,1,1x1 layer 1,3,3,3\n";
   for (bool escaped : {false, true}) {
     SCOPED_TRACE(escaped ? "escaped" : "framed");
     const std::string file = inForm(name, escaped);
