@@ -101,6 +101,44 @@ SweepRow sweepRow(const CellEquations& eq, int k, int i) {
   return r;
 }
 
+// The diagonal sum of a cell's conductances, E = -Z - B - D - F - H - S, and the residual of
+// its equation at the current heads, its terms taken in the order of the sweep; V is a double
+// for one cell or a pair vector for two neighbouring cells of a row.
+template <class V>
+[[gnu::always_inline]] inline V diagonalSum(V D, V F, V B, V H, V Z, V S) {
+  return -Z - B - D - F - H - S;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V cellResidual(V rhs, V D, V F, V B, V H, V Z, V S, V E, V hc,
+                                             V hn, V hD, V hF, V hB, V hH, V hZ, V hS) {
+  return rhs - Z * hZ - B * hB - D * hD - E * hn - hc * hn - F * hF - H * hH - S * hS;
+}
+
+// The factor step of a cell from its terms and the stored values of its preceding layer (L),
+// row (R) and column (C) neighbours: the pivot d and the cell's intermediate value and three
+// upper-factor coefficients. V is a double for one cell or Lanes for a wavefront step; one
+// division gives the reciprocal of the pivot that serves the four quotients.
+template <class V>
+struct FactorStep {
+  V d, v, uc, ur, ul;
+};
+
+template <class V>
+[[gnu::always_inline]] inline FactorStep<V> factorStep(double p, V D, V F, V B, V H, V Z, V S,
+                                                       V E, V hc, V accelRes, V ucL, V urL,
+                                                       V ulL, V vL, V ucR, V urR, V ulR, V vR,
+                                                       V ucC, V urC, V ulC, V vC) {
+  const V a = Z / (1.0 + p * (urL + ucL));
+  const V b = B / (1.0 + p * (ulR + ucR));
+  const V c = D / (1.0 + p * (ulC + urC));
+  const V d = p * (a * urL + a * ucL + b * ucR + c * urC + b * ulR + c * ulC) + hc + E -
+              a * ulL - b * urR - c * ucC;
+  const V g = 1.0 / d;
+  return {d, (accelRes - a * vL - b * vR - c * vC) * g, (F - p * (b * ucR + a * ucL)) * g,
+          (H - p * (c * urC + a * urL)) * g, (S - p * (b * ulR + c * ulC)) * g};
+}
+
 // Forward pass at one cell: its factor coefficients and intermediate value. A neighbour
 // outside the grid is addressed by offset 0: its conductance is 0 and the cell's own factor
 // entries, still cleared, stand in for it. The heads are not changed. Returns false on a zero
@@ -111,7 +149,6 @@ template <int Dir>
   const std::size_t n = row.first + j;
   if (eq.ibound[n] <= 0) return true;
   const int nc = eq.numCols;
-  const double p = s.param;
   const double* h = eq.head;
   float* uc = s.upperCol;
   float* ur = s.upperRow;
@@ -126,24 +163,19 @@ template <int Dir>
   const double H = row.toRowNext ? row.toRowNext[j] : 0.0;
   const double Z = row.toLayPrev ? row.toLayPrev[j] : 0.0;
   const double S = row.toLayNext ? row.toLayNext[j] : 0.0;
-  const double ucL = uc[n + lP], urL = ur[n + lP], ulL = ul[n + lP];
-  const double ucR = uc[n + rP], urR = ur[n + rP], ulR = ul[n + rP];
-  const double ucC = uc[n + cP], urC = ur[n + cP], ulC = ul[n + cP];
-  const double a = Z / (1.0 + p * (urL + ucL));
-  const double b = B / (1.0 + p * (ulR + ucR));
-  const double c = D / (1.0 + p * (ulC + urC));
-  const double E = -Z - B - D - F - H - S;
   const double hc = eq.hcof[n];
-  const double d = p * (a * urL + a * ucL + b * ucR + c * urC + b * ulR + c * ulC) + hc + E -
-                   a * ulL - b * urR - c * ucC;
-  if (d == 0.0) return false;
-  const double hn = h[n];
-  const double r = eq.rhs[n] - Z * h[n + lP] - B * h[n + rP] - D * h[n + cP] - E * hn -
-                   hc * hn - F * h[n + cF] - H * h[n + rF] - S * h[n + lF];
-  v[n] = static_cast<float>((s.accel * r - a * v[n + lP] - b * v[n + rP] - c * v[n + cP]) / d);
-  uc[n] = static_cast<float>((F - p * (b * ucR + a * ucL)) / d);
-  ur[n] = static_cast<float>((H - p * (c * urC + a * urL)) / d);
-  ul[n] = static_cast<float>((S - p * (b * ulR + c * ulC)) / d);
+  const double E = diagonalSum(D, F, B, H, Z, S);
+  const double r = cellResidual<double>(eq.rhs[n], D, F, B, H, Z, S, E, hc, h[n], h[n + cP],
+                                        h[n + cF], h[n + rP], h[n + rF], h[n + lP], h[n + lF]);
+  const FactorStep<double> f =
+      factorStep<double>(s.param, D, F, B, H, Z, S, E, hc, s.accel * r, uc[n + lP], ur[n + lP],
+                         ul[n + lP], v[n + lP], uc[n + rP], ur[n + rP], ul[n + rP], v[n + rP],
+                         uc[n + cP], ur[n + cP], ul[n + cP], v[n + cP]);
+  if (f.d == 0.0) return false;
+  v[n] = static_cast<float>(f.v);
+  uc[n] = static_cast<float>(f.uc);
+  ur[n] = static_cast<float>(f.ur);
+  ul[n] = static_cast<float>(f.ul);
   return true;
 }
 
@@ -245,6 +277,48 @@ RowTerms rowTerms(const SipPass& s, const SweepRow& row, const float* zeros, con
   return t;
 }
 
+// The terms of one value (double) or two neighbouring values (a pair) of a row, loaded from
+// the single-precision arrays widened and from the double-precision heads, and stored.
+template <class V>
+V widenedAt(const float* x);
+template <>
+inline double widenedAt<double>(const float* x) {
+  return *x;
+}
+template <>
+inline lanes::Pair widenedAt<lanes::Pair>(const float* x) {
+  lanes::PairF f;
+  std::memcpy(&f, x, sizeof f);
+  return __builtin_convertvector(f, lanes::Pair);
+}
+template <class V>
+V loadAt(const double* x) {
+  V v;
+  std::memcpy(&v, x, sizeof v);
+  return v;
+}
+template <class V>
+void storeAt(double* x, V v) {
+  std::memcpy(x, &v, sizeof v);
+}
+
+// The terms of the cells from column j (one or two of them as V holds): D and F are the
+// conductances toward the preceding and following column and hD, hF the heads there (0 and
+// the cell's own head toward a column outside the grid). The diagonal sum E and the
+// accelerated residual follow the cell-by-cell pass operation for operation.
+template <class V>
+void storeTerms(const RowTerms& t, double accel, int j, V D, V F, V hD, V hF) {
+  const V B = widenedAt<V>(t.toB + j), H = widenedAt<V>(t.toH + j);
+  const V Z = widenedAt<V>(t.toZ + j), S = widenedAt<V>(t.toS + j);
+  const V E = diagonalSum(D, F, B, H, Z, S);
+  const V hc = widenedAt<V>(t.hcof + j);
+  const V res = cellResidual<V>(widenedAt<V>(t.rhs + j), D, F, B, H, Z, S, E, hc,
+                                loadAt<V>(t.h + j), hD, hF, loadAt<V>(t.hB + j),
+                                loadAt<V>(t.hH + j), loadAt<V>(t.hZ + j), loadAt<V>(t.hS + j));
+  const V value[kTermCount] = {D, F, B, H, Z, S, E, hc, accel * res};
+  for (int k = 0; k < kTermCount; ++k) storeAt<V>(t.out[k] + j, value[k]);
+}
+
 // A column at the edge of the grid: the conductance toward a missing column is 0 and its head
 // the cell's own.
 void edgeTerms(const SipPass& s, const RowTerms& t, int j) {
@@ -252,57 +326,21 @@ void edgeTerms(const SipPass& s, const RowTerms& t, int j) {
   const int cP = j > 0 ? -1 : 0, cF = j < nc - 1 ? 1 : 0;
   const double D = j > 0 ? t.right[j - 1] : 0.0;
   const double F = j < nc - 1 ? t.right[j] : 0.0;
-  const double B = t.toB[j], H = t.toH[j], Z = t.toZ[j], S = t.toS[j];
-  const double E = -Z - B - D - F - H - S;
-  const double hc = t.hcof[j];
-  const double hn = t.h[j];
-  const double res = t.rhs[j] - Z * t.hZ[j] - B * t.hB[j] - D * t.h[j + cP] - E * hn - hc * hn -
-                     F * t.h[j + cF] - H * t.hH[j] - S * t.hS[j];
-  const double value[kTermCount] = {D, F, B, H, Z, S, E, hc, s.accel * res};
-  for (int k = 0; k < kTermCount; ++k) t.out[k][j] = value[k];
+  storeTerms<double>(t, s.accel, j, D, F, t.h[j + cP], t.h[j + cF]);
 }
 
+// The inner columns two at a time in pair vectors, then the edges.
 void prepareRow(const SipPass& s, const RowTerms& t) {
+  using lanes::Pair;
   const int nc = s.eq.numCols;
-  const float* __restrict right = t.right;
-  const float* __restrict toB = t.toB;
-  const float* __restrict toH = t.toH;
-  const float* __restrict toZ = t.toZ;
-  const float* __restrict toS = t.toS;
-  const float* __restrict hcof = t.hcof;
-  const float* __restrict rhs = t.rhs;
-  const double* __restrict h = t.h;
-  const double* __restrict hZ = t.hZ;
-  const double* __restrict hB = t.hB;
-  const double* __restrict hH = t.hH;
-  const double* __restrict hS = t.hS;
-  double* __restrict oD = t.out[kD];
-  double* __restrict oF = t.out[kF];
-  double* __restrict oB = t.out[kB];
-  double* __restrict oH = t.out[kH];
-  double* __restrict oZ = t.out[kZ];
-  double* __restrict oS = t.out[kS];
-  double* __restrict oE = t.out[kE];
-  double* __restrict oHc = t.out[kHcof];
-  double* __restrict oR = t.out[kResidual];
-  const double accel = s.accel;
-  for (int j = 1; j < nc - 1; ++j) {
-    const double D = right[j - 1], F = right[j];
-    const double B = toB[j], H = toH[j], Z = toZ[j], S = toS[j];
-    const double E = -Z - B - D - F - H - S;
-    const double hc = hcof[j];
-    const double hn = h[j];
-    const double res = rhs[j] - Z * hZ[j] - B * hB[j] - D * h[j - 1] - E * hn - hc * hn -
-                       F * h[j + 1] - H * hH[j] - S * hS[j];
-    oD[j] = D;
-    oF[j] = F;
-    oB[j] = B;
-    oH[j] = H;
-    oZ[j] = Z;
-    oS[j] = S;
-    oE[j] = E;
-    oHc[j] = hc;
-    oR[j] = accel * res;
+  int j = 1;
+  for (; j + 2 <= nc - 1; j += 2) {
+    storeTerms<Pair>(t, s.accel, j, widenedAt<Pair>(t.right + j - 1),
+                     widenedAt<Pair>(t.right + j), loadAt<Pair>(t.h + j - 1),
+                     loadAt<Pair>(t.h + j + 1));
+  }
+  for (; j < nc - 1; ++j) {
+    storeTerms<double>(t, s.accel, j, t.right[j - 1], t.right[j], t.h[j - 1], t.h[j + 1]);
   }
   edgeTerms(s, t, 0);
   if (nc > 1) edgeTerms(s, t, nc - 1);
@@ -368,15 +406,13 @@ struct Carry {
   const Lanes D = loadTerm(w, kD, t), F = loadTerm(w, kF, t), B = loadTerm(w, kB, t);
   const Lanes H = loadTerm(w, kH, t), Z = loadTerm(w, kZ, t), S = loadTerm(w, kS, t);
   const Lanes E = loadTerm(w, kE, t), hc = loadTerm(w, kHcof, t);
-  const Lanes a = Z / (1.0 + p * (urL + ucL));
-  const Lanes b = B / (1.0 + p * (ulR + ucR));
-  const Lanes cc = D / (1.0 + p * (ulC + urC));
-  const Lanes d = p * (a * urL + a * ucL + b * ucR + cc * urC + b * ulR + cc * ulC) + hc + E -
-                  a * ulL - b * urR - cc * ucC;
-  const LanesF vN = lanes::rounded((loadTerm(w, kResidual, t) - a * vL - b * vR - cc * vC) / d);
-  const LanesF ucN = lanes::rounded((F - p * (b * ucR + a * ucL)) / d);
-  const LanesF urN = lanes::rounded((H - p * (cc * urC + a * urL)) / d);
-  const LanesF ulN = lanes::rounded((S - p * (b * ulR + cc * ulC)) / d);
+  const FactorStep<Lanes> f =
+      factorStep<Lanes>(p, D, F, B, H, Z, S, E, hc, loadTerm(w, kResidual, t), ucL, urL, ulL, vL,
+                        ucR, urR, ulR, vR, ucC, urC, ulC, vC);
+  const LanesF vN = lanes::rounded(f.v);
+  const LanesF ucN = lanes::rounded(f.uc);
+  const LanesF urN = lanes::rounded(f.ur);
+  const LanesF ulN = lanes::rounded(f.ul);
   for (int r = 0; r < kLanes; ++r) {
     if (!active[r]) continue;
     v[n[r]] = vN[r];
@@ -386,7 +422,7 @@ struct Carry {
   }
   c = {lanes::keepOr0(lanes::widened(ucN), active), lanes::keepOr0(lanes::widened(urN), active),
        lanes::keepOr0(lanes::widened(ulN), active), lanes::keepOr0(lanes::widened(vN), active)};
-  return !lanes::anyZero(d, active);
+  return !lanes::anyZero(f.d, active);
 }
 
 // The rows `first`, `first` + step, ... (sweep positions, `rows` of them) of layer kk.

@@ -198,11 +198,13 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
     if (a.cF >= 0) r -= F * h[a.cF];
     if (a.rF >= 0) r -= H * h[a.rF];
     if (a.lF >= 0) r -= S * h[a.lF];
+    // The four quotients multiply by one reciprocal of the pivot.
+    const double g = 1.0 / d;
     v[n] = static_cast<float>((accel * r - A * get(v, a.lP) - Bq * get(v, a.rP) -
-                               C * get(v, a.cP)) / d);
-    uc[n] = static_cast<float>((F - p * (Bq * get(uc, a.rP) + A * get(uc, a.lP))) / d);
-    ur[n] = static_cast<float>((H - p * (C * get(ur, a.cP) + A * get(ur, a.lP))) / d);
-    ul[n] = static_cast<float>((S - p * (Bq * get(ul, a.rP) + C * get(ul, a.cP))) / d);
+                               C * get(v, a.cP)) * g);
+    uc[n] = static_cast<float>((F - p * (Bq * get(uc, a.rP) + A * get(uc, a.lP))) * g);
+    ur[n] = static_cast<float>((H - p * (C * get(ur, a.cP) + A * get(ur, a.lP))) * g);
+    ul[n] = static_cast<float>((S - p * (Bq * get(ul, a.rP) + C * get(ul, a.cP))) * g);
   }
   Largest largest;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
