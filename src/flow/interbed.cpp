@@ -65,6 +65,12 @@ void ibsAllocate(Sim& sim, Interbed& pkg, bool steadyState) {
   if (pkg.interbedOutputFlag > 0) {
     writeLayout(out, "(1X,'OUTPUT CONTROL RECORDS FOR IBS1 PACKAGE WILL BE ','READ EACH TIME STEP.')");
   }
+  if (sim.numLayers > kMaxFlowLayers) {
+    throw Stop(formatMessage("(1X/1X,'IBS: THE MODEL HAS',I6,' LAYERS; INTERBEDS CAN BE GIVEN FOR',"
+                             "' AT MOST',I4)",
+                             sim.numLayers, kMaxFlowLayers),
+               kListing);
+  }
   readInContext(formatMessage("(1X,'IBS INPUT: ERROR IN THE INTERBED LAYER FLAGS')"), [&] {
     readLayout(in, "(40I2)",
                std::span<std::int32_t>(pkg.interbedLayerFlag.data() + 1, sim.numLayers));
@@ -183,11 +189,9 @@ void ibsBudget(Sim& sim, Interbed& pkg) {
       const auto h = static_cast<float>(head[c]);
       const StorageTerms s = storageTerms(elastic[n], virgin[n], h, hc[n], 1.0f);
       // The volume the beds release over the step; positive when water leaves them.
-      const double v = (static_cast<double>(s.applied) - s.elastic) * hc[n] +
-                       static_cast<double>(s.elastic) * headOld[c] -
-                       static_cast<double>(s.applied) * h;
-      compaction[n] += static_cast<float>(v / (static_cast<double>(delc[n / nc]) * delr[n % nc]));
-      if (save) buff[c] += static_cast<float>(v / sim.DELT);
+      const float v = (s.applied - s.elastic) * hc[n] + s.elastic * headOld[c] - s.applied * h;
+      compaction[n] += v / (delc[n / nc] * delr[n % nc]);
+      if (save) buff[c] += v / sim.DELT;
       if (v > 0) volumeIn += v;
       if (v < 0) volumeOut -= v;
     }

@@ -81,6 +81,32 @@ TEST(InterbedStorage, DrawdownIsVirginAndRecoveryElastic) {
 
 // The terms added to the cell equation give the solver the same release as the budget: at
 // head 48 below the critical head 50 the inflow -RHS + hcof h is 0.022 / DELT.
+// The released volume is a single-precision value like every cell value: the worked release
+// from 52 to 48 comes out as its single-precision sum, not as the double 0.022 rounded.
+TEST(InterbedStorage, ReleaseIsFormedInSinglePrecision) {
+  InterbedModel im("single", interbedInput(0, 0, 50, 0.001, 0.01), 52);
+  im.m.sim.DELT = 2;
+  im.step(48);
+  const float e = 0.001f, s = 0.01f;
+  const float v = (s - e) * 50.0f + e * 52.0f - s * 48.0f;
+  ASSERT_NE(v, 0.022f);  // the values show the difference
+  EXPECT_EQ(im.compaction(), v);
+  EXPECT_EQ(im.m.sim.budget.entries[1].cumulativeIn, v);
+}
+
+// The layer flags are kept for at most 200 layers, whatever aquifer flow package is used.
+TEST(InterbedStorage, MoreLayersThanTheFlagsHoldAreRefused) {
+  StressModel m(201, 1, 1, "interbed_layers");
+  Interbed ibs;
+  std::string flags;
+  for (int k = 1; k <= 201; ++k) flags += k % 40 == 0 || k == 201 ? " 1\n" : " 1";
+  m.input(kIBS, kIbsUnit, i10(0) + i10(0) + "\n" + flags);
+  const std::string message = testing::stopMessage([&] { ibsAllocate(m.sim, ibs, false); });
+  EXPECT_NE(message.find("IBS: THE MODEL HAS   201 LAYERS; INTERBEDS CAN BE GIVEN FOR AT MOST 200"),
+            std::string::npos)
+      << message;
+}
+
 TEST(InterbedStorage, StorageTermSwitchesToVirginBelowTheCriticalHead) {
   struct Case {
     const char* name;
