@@ -163,6 +163,7 @@ void readTributaries(Sim& sim, Stream& pkg, bool print) {
 void readDiversions(Sim& sim, Stream& pkg, bool print) {
   UnitFile& out = sim.list();
   std::span<std::int32_t> source = sim.view(pkg.diversionSource);
+  std::span<const float> values = sim.view(pkg.reachValues);
   if (print) {
     writeLayout(out, "('0',10X,'DIVERSION SEGMENT NUMBER',10X,'UPSTREAM SEGMENT NUMBER')");
   }
@@ -170,6 +171,15 @@ void readDiversions(Sim& sim, Stream& pkg, bool print) {
     int& from = source[segment - 1];
     readRecord(sim, periodRecord(sim, "DIVERSION RECORD OF SEGMENT", segment), "(I10)", from);
     checkSource(sim, pkg, segment, from, "DIVERSION SOURCE");
+    // A diversion takes its flow from its source; asking less than nothing would add water.
+    const int first = from > 0 ? firstReachOfSegment(sim, pkg, segment) : 0;
+    const float asked = first > 0 ? reachRecord(values, first)[kSpecifiedFlow] : 0;
+    if (asked < 0) {
+      throw Stop(formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,': DIVERSION SEGMENT',I6,"
+                               "' ASKS A NEGATIVE FLOW',1P,G13.5,' OF SEGMENT',I6)",
+                               sim.periodIndex, segment, asked, from),
+                 kListing);
+    }
     if (print) writeLayout(out, "(20X,I5,28X,I5)", segment, from);
   }
 }
@@ -190,6 +200,13 @@ void streamAllocate(Sim& sim, Stream& pkg) {
     throw Stop(formatMessage("(1X/1X,'STR INPUT ON ',A,': THE MAXIMUM NUMBER OF TRIBUTARIES',I10,"
                              "' IS NEGATIVE')",
                              inputFile(sim).describe(), pkg.tributaryMax),
+               kListing);
+  }
+  // The stage relation divides by the constant: none would make every stage infinite.
+  if (pkg.stageOption > 0 && !(pkg.stageConstant > 0)) {
+    throw Stop(formatMessage("(1X/1X,'STR INPUT ON ',A,': THE STAGE CONSTANT',1P,G13.5,"
+                             "' MUST BE POSITIVE TO COMPUTE STAGES')",
+                             inputFile(sim).describe(), pkg.stageConstant),
                kListing);
   }
   pkg.reachCount = 0;

@@ -278,15 +278,28 @@ TEST(StreamInput, NetworksThatCannotBeRoutedAreRejected) {
        {.stageOption = 1, .stageConstant = 1, .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1)},
         .channels = {{5, 0, 0.03}}},
        "WIDTH   5.0000     AND SLOPE  0.00000E+00 MUST BOTH BE POSITIVE"},
+      // The stage relation divides by the constant too: 0 would give an infinite stage.
+      {"NoStageConstantWithComputedStages",
+       {.stageOption = 1, .stageConstant = 0, .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1)},
+        .channels = {{5, 0.001, 0.03}}},
+       "THE STAGE CONSTANT  0.00000E+00 MUST BE POSITIVE TO COMPUTE STAGES"},
+      // A diversion asking a negative flow would add water to its source.
+      {"DiversionAskingANegativeFlow",
+       {.segments = 2, .diversions = 1,
+        .reaches = {at(1, 1, 1, 5, 1, 1, 0, 1), at(2, 2, 1, -2, 1, 1, 0, 1)},
+        .sources = {0, 1}},
+       "DIVERSION SEGMENT     2 ASKS A NEGATIVE FLOW  -2.0000     OF SEGMENT     1"},
   };
   for (const RejectCase& c : cases) {
     SCOPED_TRACE(c.name);
     StressModel m(1, 1, 3, std::string("stream_reject_") + c.name);
     Stream str;
     m.input(kSTR, kStreamUnit, c.input.text());
-    streamAllocate(m.sim, str);
-    m.createPool();
-    const std::string message = testing::stopMessage([&] { streamReadPrepare(m.sim, str); });
+    const std::string message = testing::stopMessage([&] {
+      streamAllocate(m.sim, str);
+      m.createPool();
+      streamReadPrepare(m.sim, str);
+    });
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
 }
