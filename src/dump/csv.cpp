@@ -46,17 +46,22 @@ std::string linePrefix(FileKind kind, const Group& g) {
   return p;
 }
 
+// One line: the group's prefix, the three cell numbers and the value, the numbers built in a
+// buffer of the line's own and appended with the prefix in two copies.
 void appendRow(std::string& out, const std::string& prefix, int layer, int row, int column,
                float value) {
+  char line[64];
+  char* const end = line + sizeof line;
+  char* at = std::to_chars(line, end, layer).ptr;
+  *at++ = ',';
+  at = std::to_chars(at, end, row).ptr;
+  *at++ = ',';
+  at = std::to_chars(at, end, column).ptr;
+  *at++ = ',';
+  at = std::to_chars(at, end, value).ptr;
+  *at++ = '\n';
   out += prefix;
-  appendNumber(out, layer);
-  out += ',';
-  appendNumber(out, row);
-  out += ',';
-  appendNumber(out, column);
-  out += ',';
-  appendNumber(out, value);
-  out += '\n';
+  out.append(line, static_cast<std::size_t>(at - line));
 }
 
 std::string shapeText(const Group& g) {
@@ -89,8 +94,14 @@ std::string csvHeader(FileKind kind) {
   return "period,step,label,layer,row,column,value\n";
 }
 
-void appendCsvRows(FileKind kind, const Group& g, std::string& out) {
+void TextSink::flush() {
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  text_.clear();
+}
+
+void appendCsvRows(FileKind kind, const Group& g, TextSink& sink) {
   const std::string prefix = linePrefix(kind, g);
+  std::string& out = sink.text();
   const std::size_t perLayer = static_cast<std::size_t>(g.numCols) * g.numRows;
   switch (g.shape) {
     case Shape::Layer:
@@ -100,17 +111,20 @@ void appendCsvRows(FileKind kind, const Group& g, std::string& out) {
         const int layer = g.shape == Shape::Layer ? g.layer : static_cast<int>(n / perLayer) + 1;
         appendRow(out, prefix, layer, static_cast<int>(rest / g.numCols) + 1,
                   static_cast<int>(rest % g.numCols) + 1, g.values[n]);
+        sink.maybeFlush();
       }
       return;
     case Shape::Areal:
       for (std::size_t n = 0; n < g.values.size(); ++n) {
         appendRow(out, prefix, g.layers[n], static_cast<int>(n / g.numCols) + 1,
                   static_cast<int>(n % g.numCols) + 1, g.values[n]);
+        sink.maybeFlush();
       }
       return;
     case Shape::List:
       for (const ListItem& item : g.items) {
         appendRow(out, prefix, item.layer, item.row, item.column, item.value);
+        sink.maybeFlush();
       }
       return;
   }
