@@ -32,19 +32,21 @@ struct Neighbours {
 Neighbours neighboursOf(const CellEquations& eq, std::size_t n, int j, int i, int k) {
   Neighbours nb{};
   const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
-  auto set = [&](int slot, bool inside, std::size_t m, const float* c) {
+  // Each conductance is read only for a neighbour inside the grid: condLower has no entries
+  // below the bottom layer.
+  auto set = [&](int slot, bool inside, std::size_t m, const float* array, std::size_t at) {
     nb.present[slot] = inside;
     if (inside) {
       nb.cell[slot] = m;
-      nb.conductance[slot] = *c;
+      nb.conductance[slot] = array[at];
     }
   };
-  set(0, j > 0, n - 1, eq.condRight + n - 1);
-  set(1, i > 0, n - nc, eq.condFront + n - nc);
-  set(2, k > 0, n - ls, eq.condLower + n - ls);
-  set(3, k < eq.numLayers - 1, n + ls, eq.condLower + n);
-  set(4, i < eq.numRows - 1, n + nc, eq.condFront + n);
-  set(5, j < eq.numCols - 1, n + 1, eq.condRight + n);
+  set(0, j > 0, n - 1, eq.condRight, n - 1);
+  set(1, i > 0, n - nc, eq.condFront, n - nc);
+  set(2, k > 0, n - ls, eq.condLower, n - ls);
+  set(3, k < eq.numLayers - 1, n + ls, eq.condLower, n);
+  set(4, i < eq.numRows - 1, n + nc, eq.condFront, n);
+  set(5, j < eq.numCols - 1, n + 1, eq.condRight, n);
   return nb;
 }
 
