@@ -31,13 +31,22 @@ std::string periodRecord(const Sim& sim, std::string_view what, int number) {
   return formatMessage("(A,I6,' OF STRESS PERIOD',I4)", what, number, sim.periodIndex);
 }
 
-[[noreturn]] void rejectNetwork(const Sim& sim, int number, const std::string& why) {
-  throw Stop(formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,', ',A,I6,': ',A)",
-                           sim.periodIndex, number == 0 ? "FIRST RECORD" : "REACH", number, why),
+// Input that reads but cannot be simulated: the message, then the file and line of the record
+// just read.
+[[noreturn]] void rejectInput(Sim& sim, const std::string& message) {
+  const UnitFile& file = inputFile(sim);
+  throw Stop(message + "\n" +
+                 formatMessage("(1X,'READ FROM ',A,', LINE',I6)", file.describe(), file.lineNumber),
              kListing);
 }
 
-void checkReachPlace(const Sim& sim, const Stream& pkg, int reach, const std::int32_t* r,
+[[noreturn]] void rejectNetwork(Sim& sim, int number, const std::string& why) {
+  rejectInput(sim, formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,', ',A,I6,': ',A)",
+                                 sim.periodIndex, number == 0 ? "FIRST RECORD" : "REACH", number,
+                                 why));
+}
+
+void checkReachPlace(Sim& sim, const Stream& pkg, int reach, const std::int32_t* r,
                      const std::int32_t* previous) {
   const int layer = r[kReachLayer], row = r[kReachRow], col = r[kReachColumn];
   if (layer < 1 || layer > sim.numLayers || row < 1 || row > sim.numRows || col < 1 ||
@@ -132,15 +141,14 @@ void readChannels(Sim& sim, Stream& pkg, bool print) {
 }
 
 // A segment may take water only from a segment whose reaches the routing has already passed.
-void checkSource(const Sim& sim, const Stream& pkg, int segment, int source, const char* role) {
+void checkSource(Sim& sim, const Stream& pkg, int segment, int source, const char* role) {
   if (source == 0) return;
   const int user = firstReachOfSegment(sim, pkg, segment);
   const int from = source >= 1 && source <= pkg.segmentCount ? firstReachOfSegment(sim, pkg, source) : 0;
   if (from > 0 && user > 0 && from < user) return;
-  throw Stop(formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,': ',A,' SEGMENT',I6,' OF"
-                           " SEGMENT',I6,' IS NOT A SEGMENT LISTED BEFORE IT')",
-                           sim.periodIndex, role, source, segment),
-             kListing);
+  rejectInput(sim, formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,': ',A,' SEGMENT',I6,' OF"
+                                 " SEGMENT',I6,' IS NOT A SEGMENT LISTED BEFORE IT')",
+                                 sim.periodIndex, role, source, segment));
 }
 
 void readTributaries(Sim& sim, Stream& pkg, bool print) {
@@ -175,10 +183,9 @@ void readDiversions(Sim& sim, Stream& pkg, bool print) {
     const int first = from > 0 ? firstReachOfSegment(sim, pkg, segment) : 0;
     const float asked = first > 0 ? reachRecord(values, first)[kSpecifiedFlow] : 0;
     if (asked < 0) {
-      throw Stop(formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,': DIVERSION SEGMENT',I6,"
-                               "' ASKS A NEGATIVE FLOW',1P,G13.5,' OF SEGMENT',I6)",
-                               sim.periodIndex, segment, asked, from),
-                 kListing);
+      rejectInput(sim, formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,': DIVERSION SEGMENT',"
+                                     "I6,' ASKS A NEGATIVE FLOW',1P,G13.5,' OF SEGMENT',I6)",
+                                     sim.periodIndex, segment, asked, from));
     }
     if (print) writeLayout(out, "(20X,I5,28X,I5)", segment, from);
   }
@@ -204,10 +211,9 @@ void streamAllocate(Sim& sim, Stream& pkg) {
   }
   // The stage relation divides by the constant: none would make every stage infinite.
   if (pkg.stageOption > 0 && !(pkg.stageConstant > 0)) {
-    throw Stop(formatMessage("(1X/1X,'STR INPUT ON ',A,': THE STAGE CONSTANT',1P,G13.5,"
-                             "' MUST BE POSITIVE TO COMPUTE STAGES')",
-                             inputFile(sim).describe(), pkg.stageConstant),
-               kListing);
+    rejectInput(sim, formatMessage("(1X/1X,'STR INPUT: THE STAGE CONSTANT',1P,G13.5,"
+                                   "' MUST BE POSITIVE TO COMPUTE STAGES')",
+                                   pkg.stageConstant));
   }
   pkg.reachCount = 0;
   writeLayout(out, "(' ','MAXIMUM OF',I5,' STREAM NODES'//,1X,'NUMBER OF STREAM SEGMENTS IS ',"

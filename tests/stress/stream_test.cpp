@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -238,57 +239,58 @@ struct RejectCase {
   const char* name;
   StreamInput input;
   const char* message;
+  int line;  // the line of the rejected record; 0 where the message is the package's own
 };
 
 TEST(StreamInput, NetworksThatCannotBeRoutedAreRejected) {
   const RejectCase cases[] = {
       {"FirstReachNotReachOneOfSegmentOne",
        {.segments = 2, .reaches = {at(1, 2, 1, 1, 1, 1, 0, 1)}},
-       "REACH     1: THE LIST MUST BEGIN WITH REACH 1 OF SEGMENT 1, NOT REACH     1 OF SEGMENT     2"},
+       "REACH     1: THE LIST MUST BEGIN WITH REACH 1 OF SEGMENT 1, NOT REACH     1 OF SEGMENT     2", 3},
       {"SegmentsDecrease",
        {.segments = 3,
         .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1), at(2, 3, 1, 1, 1, 1, 0, 1), at(3, 2, 1, 1, 1, 1, 0, 1)}},
-       "REACH     3: SEGMENT     2 FOLLOWS SEGMENT     3"},
+       "REACH     3: SEGMENT     2 FOLLOWS SEGMENT     3", 5},
       {"SegmentBeginsWithReachTwo",
        {.segments = 2, .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1), at(2, 2, 2, 1, 1, 1, 0, 1)}},
-       "SEGMENT     2 BEGINS WITH REACH     2 INSTEAD OF REACH 1"},
+       "SEGMENT     2 BEGINS WITH REACH     2 INSTEAD OF REACH 1", 4},
       {"ReachesOutOfOrder",
        {.reaches = {at(1, 1, 1, 1, 1, 1, 0, 1), at(2, 1, 3, 1, 1, 1, 0, 1), at(3, 1, 2, 1, 1, 1, 0, 1)}},
-       "REACH     2 OF SEGMENT     1 FOLLOWS REACH     3"},
+       "REACH     2 OF SEGMENT     1 FOLLOWS REACH     3", 5},
       {"SegmentBeyondTheCount",
        {.segments = 1, .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1), at(2, 2, 1, 1, 1, 1, 0, 1)}},
-       "REACH     2: SEGMENT     2 IS NOT ONE OF THE     1 SEGMENTS"},
+       "REACH     2: SEGMENT     2 IS NOT ONE OF THE     1 SEGMENTS", 4},
       {"CellOutsideTheGrid",
        {.reaches = {at(4, 1, 1, 1, 1, 1, 0, 1)}},
-       "THE CELL OF LAYER     1, ROW     1, COLUMN     4 LIES OUTSIDE THE GRID OF     1 LAYERS,"},
+       "THE CELL OF LAYER     1, ROW     1, COLUMN     4 LIES OUTSIDE THE GRID OF     1 LAYERS,", 3},
       {"TributaryListedAfterItsSegment",
        {.segments = 2, .tributaryMax = 1,
         .reaches = {at(1, 1, 1, -1, 1, 1, 0, 1), at(2, 2, 1, 1, 1, 1, 0, 1)},
         .tributaries = {{2}, {0}}},
-       "TRIBUTARY SEGMENT     2 OF SEGMENT     1 IS NOT A SEGMENT LISTED BEFORE IT"},
+       "TRIBUTARY SEGMENT     2 OF SEGMENT     1 IS NOT A SEGMENT LISTED BEFORE IT", 5},
       {"DiversionFromALaterSegment",
        {.segments = 2, .diversions = 1,
         .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1), at(2, 2, 1, 1, 1, 1, 0, 1)},
         .sources = {2, 0}},
-       "DIVERSION SOURCE SEGMENT     2 OF SEGMENT     1 IS NOT A SEGMENT LISTED BEFORE IT"},
+       "DIVERSION SOURCE SEGMENT     2 OF SEGMENT     1 IS NOT A SEGMENT LISTED BEFORE IT", 5},
       {"MoreReachesThanTheMaximum",
        {.maxReaches = 1, .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1), at(2, 1, 2, 1, 1, 1, 0, 1)}},
-       "NSTREM(   2) IS GREATER THAN MXSTRM(   1)"},
+       "NSTREM(   2) IS GREATER THAN MXSTRM(   1)", 0},
       {"FlatChannelWithComputedStages",
        {.stageOption = 1, .stageConstant = 1, .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1)},
         .channels = {{5, 0, 0.03}}},
-       "WIDTH   5.0000     AND SLOPE  0.00000E+00 MUST BOTH BE POSITIVE"},
+       "WIDTH   5.0000     AND SLOPE  0.00000E+00 MUST BOTH BE POSITIVE", 4},
       // The stage relation divides by the constant too: 0 would give an infinite stage.
       {"NoStageConstantWithComputedStages",
        {.stageOption = 1, .stageConstant = 0, .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1)},
         .channels = {{5, 0.001, 0.03}}},
-       "THE STAGE CONSTANT  0.00000E+00 MUST BE POSITIVE TO COMPUTE STAGES"},
+       "THE STAGE CONSTANT  0.00000E+00 MUST BE POSITIVE TO COMPUTE STAGES", 1},
       // A diversion asking a negative flow would add water to its source.
       {"DiversionAskingANegativeFlow",
        {.segments = 2, .diversions = 1,
         .reaches = {at(1, 1, 1, 5, 1, 1, 0, 1), at(2, 2, 1, -2, 1, 1, 0, 1)},
         .sources = {0, 1}},
-       "DIVERSION SEGMENT     2 ASKS A NEGATIVE FLOW  -2.0000     OF SEGMENT     1"},
+       "DIVERSION SEGMENT     2 ASKS A NEGATIVE FLOW  -2.0000     OF SEGMENT     1", 6},
   };
   for (const RejectCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +303,12 @@ TEST(StreamInput, NetworksThatCannotBeRoutedAreRejected) {
       streamReadPrepare(m.sim, str);
     });
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    if (c.line > 0) {
+      EXPECT_NE(message.find("\n READ FROM UNIT 40 ("), std::string::npos) << message;
+      char line[16];
+      std::snprintf(line, sizeof line, ", LINE%6d", c.line);
+      EXPECT_TRUE(message.ends_with(line)) << message;
+    }
   }
 }
 
