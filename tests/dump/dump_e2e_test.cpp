@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/input_fields.h"
 #include "e2e/program_run.h"
 
 namespace aq {
@@ -150,6 +151,77 @@ TEST_F(ExampleDump, CompactFormsHoldTheWholeGridValues) {
       if (!listed.count(cell)) EXPECT_EQ(value, "0") << cell;
     }
   }
+}
+
+// Two confined cells of 10 by 10 joined by a transmissivity of 10, without storage of their
+// own, over interbeds that hold 1E-4 x 100 elastically and 1E-3 x 100 below the critical
+// head 49; the first cell is pumped at 0.03 for one step of length 1. Subsidence, compaction
+// and critical heads are saved to units of their own, the interbeds' flows to the budget file.
+void writeInterbedPair(const ProgramRun& run) {
+  using testing::f10;
+  using testing::i10;
+  run.write("run.nam", "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nSIP 19 run.sip\n"
+                       "OC 22 run.oc\nWEL 12 run.wel\nIBS 40 run.ibs\nDATA(BINARY) 30 run.hds\n"
+                       "DATA(BINARY) 31 run.cbc\nDATA(BINARY) 33 subsidence.bin\n"
+                       "DATA(BINARY) 34 compaction.bin\nDATA(BINARY) 35 critical.bin\n");
+  run.write("run.bas", "Two cells\nover interbeds\n" + i10(1) + i10(1) + i10(2) + i10(1) +
+                           i10(4) + "\n\n" + i10(0) + i10(0) + "\nCONSTANT 1\n" + f10(-999.0) +
+                           "\nCONSTANT 50.0\n" + f10(1.0) + i10(1) + f10(1.0) + "\n");
+  run.write("run.bcf", i10(0) + i10(0) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) +
+                           "\n 0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 0.0\n"
+                           "CONSTANT 10.0\n");
+  run.write("run.sip", i10(50) + i10(5) + "\n" + f10(1.0) + "   1.0E-06" + i10(1) + f10(0.0) +
+                           i10(10) + "\n");
+  run.write("run.oc", "HEAD SAVE UNIT 30\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET\n");
+  run.write("run.wel", i10(1) + i10(0) + "\n" + i10(1) + "\n" + i10(1) + i10(1) + i10(1) +
+                           f10(-0.03) + "\n");
+  run.write("run.ibs", i10(31) + i10(1) + "\n 1\nCONSTANT 49.0\nCONSTANT 1.0E-4\n"
+                       "CONSTANT 1.0E-3\nCONSTANT 0.0\n" + i10(0) + i10(0) + i10(0) + i10(33) +
+                       i10(34) + i10(35) + "\n" + i10(0) + i10(0) + i10(0) + i10(1) + i10(1) +
+                       i10(1) + "\n");
+}
+
+// The value column of a dump, one entry per line.
+std::vector<double> dumpedValues(const std::string& csv) {
+  std::vector<double> values;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) values.push_back(std::stod(line.substr(line.rfind(',') + 1)));
+  return values;
+}
+
+TEST(DumpProgram, InterbedSavesAgreeWithTheHeadsAndTheBudget) {
+  ProgramRun run("dump_interbeds");
+  writeInterbedPair(run);
+  ASSERT_EQ(run.run("run.nam"), 0) << run.console;
+  const Dumped subsidence = runDump(run, "subsidence.bin");
+  ASSERT_EQ(subsidence.status, 0) << subsidence.err;
+  const std::string opening =
+      "period,step,period_time,total_time,label,layer,row,column,value\n"
+      "1,1,1,1,SUBSIDENCE,1,1,1,";
+  EXPECT_EQ(subsidence.out.substr(0, opening.size()), opening);
+  const auto heads = dumpedValues(runDump(run, "run.hds").out);
+  const auto sunk = dumpedValues(subsidence.out);
+  const auto compacted = dumpedValues(runDump(run, "compaction.bin").out);
+  const auto critical = dumpedValues(runDump(run, "critical.bin").out);
+  ASSERT_EQ(heads.size(), 2u);
+  ASSERT_TRUE(sunk.size() == 2 && compacted.size() == 2 && critical.size() == 2);
+  const Dumped budget = runDump(run, "run.cbc");
+  const auto released = byGroup(budget.out, false)[{1, 1, "INTERBED STORAGE"}];
+  ASSERT_EQ(released.size(), 2u) << budget.out;
+  double pumped = 0;
+  for (std::size_t c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_LT(heads[c], 49.0);                   // both heads fell below the critical head
+    EXPECT_NEAR(critical[c], heads[c], 1e-5);    // which follows them down
+    EXPECT_EQ(compacted[c], sunk[c]);            // one interbed layer
+    const double rate = std::stod(released[c].substr(released[c].rfind(',') + 1));
+    EXPECT_NEAR(sunk[c] * 100.0, rate, 1e-7);    // over the cell's area, in a step of 1
+    pumped += rate;
+  }
+  // The beds give all the water the well takes, to the solver's closure.
+  EXPECT_NEAR(pumped, 0.03, 1e-6);
 }
 
 TEST(DumpProgram, ArgumentsAndUnreadableFiles) {
