@@ -94,6 +94,16 @@ void readUnitLayers(Sim& sim, TransientLeakage& pkg) {
                                in.describe(), u, k, sim.numLayers),
                  kListing);
     }
+    // Two beds under one layer would both claim the one vertical conductance below it.
+    for (int v = 1; v < u; ++v) {
+      if (pkg.unitLayerAbove[v] == k) {
+        throw Stop(formatMessage("(1X/1X,'TLK INPUT ON ',A,': CONFINING UNITS',I4,' AND',I4,"
+                                 "' BOTH LIE BELOW LAYER',I4,'; A LAYER HAS ONE CONFINING UNIT',"
+                                 "' BELOW IT')",
+                                 in.describe(), v, u, k),
+                   kListing);
+      }
+    }
   }
 }
 

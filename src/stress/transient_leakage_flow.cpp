@@ -134,7 +134,9 @@ void tlkFormulate(Sim& sim, TransientLeakage& pkg, const LayerTable& layers) {
   std::span<const float> rhsUpper = sim.view(pkg.rhsUpper), rhsLower = sim.view(pkg.rhsLower);
   forEachBedCell(sim, pkg, [&](std::size_t n, const BedCell& c) {
     if (!(conductance[n] > 0)) return;
-    condLower[c.upper] = cross[n];
+    // A cell that left the flow since the step began (one that went dry) keeps no connection:
+    // the solver takes every conductance of an inactive cell to be zero.
+    condLower[c.upper] = c.joined ? cross[n] : 0.0f;
     if (!c.joined) return;
     const float diagonal = self[n] + cross[n];
     hcof[c.upper] += diagonal;
@@ -192,7 +194,12 @@ void tlkBudget(Sim& sim, TransientLeakage& pkg, const LayerTable& layers) {
   std::span<const float> rhsUpper = sim.view(pkg.rhsUpper), rhsLower = sim.view(pkg.rhsLower);
   float storageIn = 0, storageOut = 0, headIn = 0, headOut = 0;
   forEachBedCell(sim, pkg, [&](std::size_t n, const BedCell& c) {
-    if (!(conductance[n] > 0) || !c.joined) return;
+    if (!(conductance[n] > 0) || !c.joined) {
+      // The records are refilled from these: a cell that left the flow during the step still
+      // holds its coefficients, which are no flows.
+      if (save || print) self[n] = cross[n] = 0;
+      return;
+    }
     const BedHeads h = bedHeads(sim, layers, head, c);
     // The face-flow budget of the flow package, later in this step, must not count the bed again.
     condLower[c.upper] = 0;

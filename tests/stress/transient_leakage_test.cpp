@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/budget_records.h"
 #include "common/input_fields.h"
 #include "common/scratch_files.h"
+#include "io/layout.h"
 #include "stress/stress_fixture.h"
 
 namespace aq {
@@ -19,11 +21,11 @@ namespace {
 using testing::i10;
 using testing::StressModel;
 
-constexpr int kTlkUnit = 40, kSaveUnit = 60, kReadUnit = 61;
+constexpr int kTlkUnit = 40, kSaveUnit = 60, kReadUnit = 61, kBudgetUnit = 62;
 
 std::string leakageInput(int terms, int save, int read, double storage = 1e-4,
-                         const std::string& above = " 1") {
-  return i10(1) + i10(0) + i10(terms) + i10(save) + i10(read) + "\n" + above +
+                         const std::string& above = " 1", int budgetFlag = 0) {
+  return i10(1) + i10(budgetFlag) + i10(terms) + i10(save) + i10(read) + "\n" + above +
          "\nCONSTANT 0.01\nCONSTANT 5.0\nCONSTANT " + std::to_string(storage) + "\n";
 }
 
@@ -168,6 +170,135 @@ TEST(TransientLeakage, RestartRecordIsReadBackBitForBit) {
   EXPECT_NE(message.find("UNIT 61"), std::string::npos) << message;
 }
 
+// The budget file of a model: its records read back after flushing the writer.
+std::vector<testing::BudgetRecord> budgetRecords(LeakageModel& lm, const std::string& name) {
+  lm.m.sim.units.at(kBudgetUnit).flush();
+  return testing::readBudgetRecords(name, static_cast<std::size_t>(lm.m.sim.numCells));
+}
+
+// A step of 251 (D DELT = 1004) makes the bed a plain conductance CA = 0.002: it stores
+// nothing, and a constant-head cell on either side exchanges CA (h2 - h1) with the cell on the
+// other side. Column 2's constant-head upper cell gives 4 CA to the lower aquifer (leakage in),
+// column 3's constant-head lower cell takes 2 CA from the upper one (leakage out).
+TEST(TransientLeakage, BudgetOfAPlainBedCountsConstantHeadLeakageBySide) {
+  LeakageModel lm("budget_plain", leakageInput(3, 0, 0, 1e-4, " 1", kBudgetUnit), 3);
+  const std::string name = lm.m.binaryOutput(kBudgetUnit);
+  lm.prepare();
+  const double heads[3][2] = {{10, 10}, {5, 1}, {5, 3}};
+  for (int j = 1; j <= 3; ++j) {
+    lm.m.head(1, 1, j) = heads[j - 1][0];
+    lm.m.head(2, 1, j) = heads[j - 1][1];
+  }
+  lm.m.ibound(1, 1, 2) = -1;
+  lm.m.ibound(2, 1, 3) = -1;
+  lm.m.sim.DELT = 251;
+  tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
+  tlkFormulate(lm.m.sim, lm.tlk, lm.layers);
+  lm.m.sim.ICBCFL = 1;
+  lm.m.sim.budget.nextEntry = 1;
+  tlkBudget(lm.m.sim, lm.tlk, lm.layers);
+
+  const float ca = 0.002f;
+  const BudgetTable& table = lm.m.sim.budget;
+  EXPECT_EQ(table.names[1], "    C.B. STORAGE");
+  EXPECT_EQ(table.names[2], "    C.H. LEAKAGE");
+  EXPECT_EQ(table.nextEntry, 3);
+  EXPECT_EQ(table.entries[1].rateIn, 0.0f);
+  EXPECT_EQ(table.entries[1].rateOut, 0.0f);
+  EXPECT_FLOAT_EQ(table.entries[2].rateIn, 4 * ca);
+  EXPECT_FLOAT_EQ(table.entries[2].rateOut, 2 * ca);
+  EXPECT_FLOAT_EQ(table.entries[2].cumulativeIn, 4 * ca * 251);
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(lm.m.lower(1, 1, j), 0.0f) << "column " << j;
+
+  const std::vector<testing::BudgetRecord> records = budgetRecords(lm, name);
+  ASSERT_EQ(records.size(), 3u);
+  const char* labels[] = {"    C.B. STORAGE", "     FLOW IN TOP", "    FLOW IN BASE"};
+  const std::vector<float> expected[] = {
+      {0, 0, 0, 0, 0, 0}, {0, 4 * ca, 2 * ca, 0, 0, 0}, {0, -4 * ca, -2 * ca, 0, 0, 0}};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(labels[r]);
+    EXPECT_EQ(records[r].label, labels[r]);
+    EXPECT_EQ(records[r].layerCount, 2);
+    ASSERT_EQ(records[r].values.size(), 6u);
+    for (std::size_t n = 0; n < 6; ++n) EXPECT_NEAR(records[r].values[n], expected[r][n], 1e-9) << n;
+  }
+}
+
+// A bed at rest at head 0 whose aquifers rise by 10 over a step long enough for it to fill
+// (D DELT = 2): the bed takes in Ss b A x 10 = 0.005 (to the accuracy of the series), half
+// through its top and half through its base, all of it storage out.
+TEST(TransientLeakage, BedFillingFromRestIsStorageOut) {
+  for (int terms : {2, 3, 4, 5}) {
+    SCOPED_TRACE(terms);
+    LeakageModel lm("budget_filling_" + std::to_string(terms),
+                    leakageInput(terms, 0, 0, 1e-4, " 1", kBudgetUnit));
+    const std::string name = lm.m.binaryOutput(kBudgetUnit);
+    lm.prepare();
+    lm.m.sim.DELT = 0.5f;
+    tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
+    lm.m.head(1, 1, 1) = lm.m.head(2, 1, 1) = 10;  // as the solver leaves them
+    lm.m.sim.ICBCFL = 1;
+    lm.m.sim.budget.nextEntry = 1;
+    tlkBudget(lm.m.sim, lm.tlk, lm.layers);
+    const BudgetEntry& storage = lm.m.sim.budget.entries[1];
+    EXPECT_EQ(storage.rateIn, 0.0f);
+    EXPECT_NEAR(storage.cumulativeOut, 0.005, 0.005 * 0.01);
+    const std::vector<testing::BudgetRecord> records = budgetRecords(lm, name);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_FLOAT_EQ(records[0].values[0], -storage.rateOut);
+    EXPECT_FLOAT_EQ(records[1].values[0], storage.rateOut / 2);  // into the bed through its top
+    EXPECT_FLOAT_EQ(records[2].values[0], storage.rateOut / 2);
+  }
+}
+
+// An upper cell that goes dry in the iterations, after the step's coefficients were formed,
+// is cut off from the cell below like any inactive cell: no conductance joins them (the
+// solver takes every conductance to be zero at an inactive cell) and the budget records
+// nothing there.
+TEST(TransientLeakage, CellThatLeavesTheFlowDuringTheStepIsCutOff) {
+  LeakageModel lm("leaves", leakageInput(3, 0, 0, 1e-4, " 1", kBudgetUnit), 2);
+  const std::string name = lm.m.binaryOutput(kBudgetUnit);
+  lm.prepare();
+  lm.m.sim.DELT = 0.5f;
+  tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
+  lm.m.ibound(1, 1, 1) = 0;
+  lm.m.head(1, 1, 1) = lm.m.head(2, 1, 1) = lm.m.head(1, 1, 2) = 10;
+  tlkFormulate(lm.m.sim, lm.tlk, lm.layers);
+  EXPECT_EQ(lm.m.lower(1, 1, 1), 0.0f);
+  EXPECT_GT(lm.m.lower(1, 1, 2), 0.0f);
+  EXPECT_EQ(lm.m.hcof(2, 1, 1), 0.0f);
+  lm.m.sim.ICBCFL = 1;
+  tlkBudget(lm.m.sim, lm.tlk, lm.layers);
+  const std::vector<testing::BudgetRecord> records = budgetRecords(lm, name);
+  ASSERT_EQ(records.size(), 3u);
+  for (const testing::BudgetRecord& r : records) {
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(r.values[0], 0.0f);
+    EXPECT_NE(r.values[1], 0.0f);
+  }
+}
+
+// A negative budget flag lists the bed storage of every bed cell at the steps whose ICBCFL is
+// not 0, zero for a cell the bed does not join.
+TEST(TransientLeakage, NegativeBudgetFlagListsTheBedStorageOfEveryCell) {
+  LeakageModel lm("listed", leakageInput(3, 0, 0, 1e-4, " 1", -1), 2);
+  lm.prepare();
+  lm.m.ibound(2, 1, 2) = 0;
+  lm.m.sim.DELT = 0.5f;
+  tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
+  lm.m.head(1, 1, 1) = lm.m.head(2, 1, 1) = 10;
+  const std::size_t mark = lm.m.listing().size();
+  tlkBudget(lm.m.sim, lm.tlk, lm.layers);
+  EXPECT_EQ(lm.m.listing(mark), "");
+  lm.m.sim.ICBCFL = 1;
+  tlkBudget(lm.m.sim, lm.tlk, lm.layers);
+  const std::string rate = formatMessage("(1P,G15.6)", -lm.m.sim.budget.entries[1].rateOut);
+  EXPECT_EQ(lm.m.listing(mark),
+            " \n     C.B. STORAGE   PERIOD  1   STEP  1\n"
+            " UNIT   1   LAYER  1   ROW   1   COL   1   RATE" + rate + "\n"
+            " UNIT   1   LAYER  1   ROW   1   COL   2   RATE   0.000000E+00\n");
+}
+
 TEST(TransientLeakage, SteadyStateCancelsThePackage) {
   StressModel m(2, 1, 1, "tlk_steady");
   TransientLeakage tlk;
@@ -184,16 +315,19 @@ TEST(TransientLeakage, UnitsThatDoNotLieBetweenTwoLayersAreRefused) {
     const char* name;
     std::string input;
     const char* message;
+    int layers = 2;
   } cases[] = {
       {"TooManyUnits", i10(2) + i10(0) + i10(3) + "\n 1 1\n",
        "  2 CONFINING UNITS EXCEED THE MAXIMUM ALLOWABLE FOR THIS PROBLEM"},
       {"UnitBelowTheBottomLayer", leakageInput(3, 0, 0, 1e-4, " 2"),
        "CONFINING UNIT   1 LIES BELOW LAYER   2, BUT A UNIT MUST LIE BETWEEN TWO OF THE   2 LAYERS"},
       {"NegativeCount", i10(-1) + "\n", "THE NUMBER OF CONFINING UNITS        -1 IS NEGATIVE"},
+      {"TwoUnitsUnderOneLayer", i10(2) + i10(0) + i10(3) + "\n 2 2\n",
+       "CONFINING UNITS   1 AND   2 BOTH LIE BELOW LAYER   2", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StressModel m(2, 1, 1, std::string("tlk_refused_") + c.name);
+    StressModel m(c.layers, 1, 1, std::string("tlk_refused_") + c.name);
     TransientLeakage tlk;
     m.input(kTLK, kTlkUnit, c.input);
     std::string message = testing::stopText([&] { tlkAllocate(m.sim, tlk, false); });
