@@ -25,7 +25,18 @@ void refuseUnavailablePackages(Sim& sim) {
   }
 }
 
-// A model has one aquifer flow package, which the barriers need.
+// Barriers and confining beds work on what an aquifer flow package forms.
+void refuseWithoutFlowPackage(Sim& sim, int slot, const char* code, const char* needs) {
+  if (sim.active(slot) && !sim.active(kBCF) && !sim.active(kGFD)) {
+    throw Stop(formatMessage("(1X/1X,'THE ',A,' PACKAGE (UNIT',I4,') ',A,' AN AQUIFER FLOW',"
+                             "' PACKAGE,'/1X,'BUT THE NAME FILE NAMES NEITHER',"
+                             "' THE BCF NOR THE GFD PACKAGE')",
+                             code, sim.unitOf(slot), needs),
+               sim.listUnit);
+  }
+}
+
+// A model has one aquifer flow package, which the barriers and confining beds need.
 void refuseFlowPackageMix(Sim& sim) {
   if (sim.active(kBCF) && sim.active(kGFD)) {
     throw Stop(formatMessage("(1X/1X,'THE NAME FILE NAMES BOTH THE BCF PACKAGE (UNIT',I4,"
@@ -34,13 +45,8 @@ void refuseFlowPackageMix(Sim& sim) {
                              sim.unitOf(kBCF), sim.unitOf(kGFD)),
                sim.listUnit);
   }
-  if (sim.active(kHFB) && !sim.active(kBCF) && !sim.active(kGFD)) {
-    throw Stop(formatMessage("(1X/1X,'THE HFB PACKAGE (UNIT',I4,') CHANGES THE CONDUCTANCES OF',"
-                             "' AN AQUIFER FLOW PACKAGE,'/1X,'BUT THE NAME FILE NAMES NEITHER',"
-                             "' THE BCF NOR THE GFD PACKAGE')",
-                             sim.unitOf(kHFB)),
-               sim.listUnit);
-  }
+  refuseWithoutFlowPackage(sim, kHFB, "HFB", "CHANGES THE CONDUCTANCES OF");
+  refuseWithoutFlowPackage(sim, kTLK, "TLK", "TAKES THE LAYERS AND CELL SIZES OF");
 }
 
 // The layer table of the aquifer flow package of the model.
@@ -69,6 +75,8 @@ void allocateAll(Model& m) {
   if (sim.active(kSOR)) sorAllocate(sim, m.sor);
   if (sim.active(kPCG)) pcgAllocate(sim, m.pcg);
   if (sim.active(kGFD)) gfdAllocate(sim, m.gfd);
+  // Transient leakage allocated before it and took the run for transient.
+  if (sim.active(kGFD) && sim.active(kTLK) && !m.gfd.transient()) tlkCancelForSteadyState(sim, m.tlk);
   if (sim.active(kHFB)) hfbAllocate(sim, m.hfb);
   if (sim.active(kRES)) reservoirAllocate(sim, m.res);
   if (sim.active(kSTR)) streamAllocate(sim, m.str);
@@ -96,6 +104,8 @@ void readPrepareOnce(Model& m) {
   if (sim.active(kSOR)) sorReadPrepare(sim, m.sor);
   if (sim.active(kPCG)) pcgReadPrepare(sim, m.pcg);
   if (sim.active(kGFD)) gfdReadPrepare(sim, m.gfd);
+  // The cell sizes are read by now, by whichever aquifer flow package the model has.
+  if (sim.active(kTLK)) tlkBedConductances(sim, m.tlk);
   if (sim.active(kHFB)) hfbReadPrepare(sim, m.hfb, flowLayers(m));
   if (sim.active(kIBS)) ibsReadPrepare(sim, m.ibs);
   if (sim.active(kFHB)) fhbReadPrepare(sim, m.fhb);

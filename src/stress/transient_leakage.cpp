@@ -151,14 +151,12 @@ void readRestart(Sim& sim, TransientLeakage& pkg) {
                           "A PREVIOUS SIMULATION.')");
 }
 
-// Conductance and diffusivity of every bed cell from its conductivity, thickness and specific
-// storage; a cell without all three takes no part.
+// Diffusivity and conductance per unit area of every bed cell from its conductivity,
+// thickness and specific storage; a cell without all three takes no part.
 void prepareBeds(Sim& sim, TransientLeakage& pkg) {
   std::span<float> conductance = sim.view(pkg.confiningConductance);
   std::span<float> rate = sim.view(pkg.confiningRate);
   std::span<const float> storage = sim.view(sim.arrays.BUFF);
-  std::span<const float> delr = sim.view(sim.arrays.DELR), delc = sim.view(sim.arrays.DELC);
-  const std::size_t nc = sim.numCols, nrc = nc * sim.numRows;
   for (std::size_t n = 0; n < unitCells(sim, pkg); ++n) {
     const float kv = conductance[n], b = rate[n], ss = storage[n];
     if (kv <= 0 || b <= 0 || ss <= 0) {
@@ -167,9 +165,14 @@ void prepareBeds(Sim& sim, TransientLeakage& pkg) {
     }
     const float g = (1.0f / b) * kv;
     rate[n] = (1.0f / (b * ss)) * g;
-    const std::size_t cell = n % nrc;
-    conductance[n] = g * (delr[cell % nc] * delc[cell / nc]);
+    conductance[n] = g;
   }
+}
+
+void writeCancellation(Sim& sim) {
+  writeLayout(sim.list(), "(1X,'TRANSIENT-LEAKAGE INAPPROPRIATE FOR STEADY-STATE',' PROBLEM.'/1X,"
+                          "'OPTION CANCELLED, SIMULATION CONTINUING.')");
+  sim.packageUnits[kTLK] = 0;
 }
 
 }  // namespace
@@ -178,9 +181,7 @@ void tlkAllocate(Sim& sim, TransientLeakage& pkg, bool steadyState) {
   UnitFile& out = sim.list();
   writeLayout(out, "('0','TLK1--TRANSIENT LEAKAGE PACKAGE, VERSION 1, 04/07/93')");
   if (steadyState) {
-    writeLayout(out, "(1X,'TRANSIENT-LEAKAGE INAPPROPRIATE FOR STEADY-STATE',' PROBLEM.'/1X,"
-                     "'OPTION CANCELLED, SIMULATION CONTINUING.')");
-    sim.packageUnits[kTLK] = 0;
+    writeCancellation(sim);
     return;
   }
   readOptions(sim, pkg);
@@ -246,6 +247,18 @@ void tlkReadPrepare(Sim& sim, TransientLeakage& pkg) {
   std::copy_n(series.b, pkg.seriesTermCount, b.begin());
   std::copy_n(kPairAlpha, 2, sim.view(pkg.pairAlpha).begin());
   std::copy_n(kPairBeta, 2, sim.view(pkg.pairBeta).begin());
+}
+
+void tlkCancelForSteadyState(Sim& sim, TransientLeakage&) { writeCancellation(sim); }
+
+void tlkBedConductances(Sim& sim, TransientLeakage& pkg) {
+  std::span<float> conductance = sim.view(pkg.confiningConductance);
+  std::span<const float> delr = sim.view(sim.arrays.DELR), delc = sim.view(sim.arrays.DELC);
+  const std::size_t nc = sim.numCols, nrc = nc * sim.numRows;
+  for (std::size_t n = 0; n < conductance.size(); ++n) {
+    const std::size_t cell = n % nrc;
+    conductance[n] = conductance[n] * (delr[cell % nc] * delc[cell / nc]);
+  }
 }
 
 void tlkWriteRestart(Sim& sim, TransientLeakage& pkg) {

@@ -31,7 +31,14 @@ struct TransientLeakage {
 
 // In a steady-state run the package cancels itself (its unit becomes 0) and reads nothing.
 void tlkAllocate(Sim& sim, TransientLeakage& pkg, bool steadyState);
+// The same cancellation once the package has allocated: the general finite-difference flow
+// package reads its steady-state flag only after this package's allocate stage.
+void tlkCancelForSteadyState(Sim& sim, TransientLeakage& pkg);
+// Reads the beds and the restart record. The bed conductances are left per unit area until
+// tlkBedConductances, which needs the cell sizes: call it once the aquifer flow package has
+// read them (the general finite-difference package reads them after this stage).
 void tlkReadPrepare(Sim& sim, TransientLeakage& pkg);
+void tlkBedConductances(Sim& sim, TransientLeakage& pkg);
 // `layers` is the layer table of the aquifer flow package: a lower layer with a top draws
 // water through the bed as if its head stood at the top while it lies below it.
 void tlkAdvance(Sim& sim, TransientLeakage& pkg, const LayerTable& layers);

@@ -37,6 +37,8 @@ struct Column {
   std::string restartSave, restartRead;  // file names; empty: none
   std::string startHeads;                // a head file to start from; empty: all 0
   bool saveLastOnly = false;             // heads saved at the last step only
+  std::string flow = "BCF";              // the aquifer flow package, "BCF", "GFD" or none ("")
+  bool steady = false;
 };
 
 int layerCount(const Column& c) { return c.thinLayers == 0 ? 2 : c.thinLayers + 2; }
@@ -82,6 +84,21 @@ std::string flowInput(const Column& c) {
   return text;
 }
 
+// The same column for the general finite-difference package, given the capacities and the
+// vertical conductance that block-centred flow forms (a single cell has no horizontal faces).
+std::string gfdInput(const Column& c) {
+  const int nl = layerCount(c);
+  std::string text = i10(c.steady ? 1 : 0) + i10(0) + "\n";
+  for (int k = 1; k <= nl; ++k) text += " 0";
+  text += "\nCONSTANT 10.0\nCONSTANT 10.0\n";
+  for (int k = 1; k <= nl; ++k) {
+    if (!c.steady) text += k == nl ? "CONSTANT 0.1\n" : "CONSTANT 0.0\n";
+    text += "CONSTANT 0.0\nCONSTANT 0.0\n";
+    if (k < nl) text += "CONSTANT " + std::to_string(c.bed.kv / c.bed.thickness * kArea) + "\n";
+  }
+  return text;
+}
+
 std::string leakageInput(const Column& c) {
   const int save = c.restartSave.empty() ? 0 : 60, read = c.restartRead.empty() ? 0 : 61;
   char buf[64];
@@ -111,15 +128,16 @@ struct ColumnRun {
 
 ColumnRun runColumn(ProgramRun& run, const Column& c) {
   const int nl = layerCount(c);
-  std::string nam = "LIST 6 run.lst\nBAS 1 run.bas\nBCF 11 run.bcf\nSIP 19 run.sip\nOC 22 run.oc\n"
+  std::string nam = "LIST 6 run.lst\nBAS 1 run.bas\nSIP 19 run.sip\nOC 22 run.oc\n"
                     "WEL 12 run.wel\nDATA(BINARY) 30 heads.bin\n";
+  if (!c.flow.empty()) nam += c.flow + " 11 run.flow\n";
   if (c.thinLayers == 0) nam += "TLK 40 run.tlk\n";
   if (!c.restartSave.empty()) nam += "DATA(BINARY) 60 " + c.restartSave + "\n";
   if (!c.restartRead.empty()) nam += "DATA(BINARY) 61 " + c.restartRead + "\n";
   if (!c.startHeads.empty()) nam += "DATA(BINARY) 70 " + c.startHeads + "\n";
   run.write("run.nam", nam);
   run.write("run.bas", basicInput(c));
-  run.write("run.bcf", flowInput(c));
+  run.write("run.flow", c.flow == "GFD" ? gfdInput(c) : flowInput(c));
   run.write("run.sip", i10(200) + i10(5) + "\n" + f10(1.0) + "   1.0E-07" + i10(1) + f10(0.0) +
                            i10(10) + "\n");
   run.write("run.oc", outputControl(c));
@@ -220,6 +238,61 @@ TEST(TransientLeakageRuns, RestartContinuesOneLongRun) {
   for (std::size_t s = 0; s < 6; ++s) {
     EXPECT_NEAR(two.aquiferHeads[s], all.aquiferHeads[6 + s], 1e-5) << "step " << s + 1;
   }
+}
+
+}  // namespace
+}  // namespace aq
+
+namespace aq {
+namespace {
+
+// The general finite-difference package in place of block-centred flow: the same beds, the
+// same heads (to the rounding of the capacity the two packages are given). In a steady-state
+// run the package cancels itself as it does beside block-centred flow.
+TEST(TransientLeakageRuns, GeneralFiniteDifferenceFlowStandsInForBlockCentredFlow) {
+  ProgramRun bcfRun("tlk_beside_bcf"), gfdRun("tlk_beside_gfd");
+  Column beside;
+  ColumnRun a = runColumn(bcfRun, beside);
+  beside.flow = "GFD";
+  ColumnRun b = runColumn(gfdRun, beside);
+  ASSERT_EQ(a.status, 0) << a.listing;
+  ASSERT_EQ(b.status, 0) << b.listing;
+  ASSERT_EQ(a.aquiferHeads.size(), 10u);
+  ASSERT_EQ(b.aquiferHeads.size(), 10u);
+  for (std::size_t s = 0; s < 10; ++s) {
+    EXPECT_NEAR(b.aquiferHeads[s], a.aquiferHeads[s], 1e-5 * std::fabs(a.aquiferHeads[s]))
+        << "step " << s + 1;
+  }
+
+  ProgramRun steadyRun("tlk_steady_gfd");
+  Column steady;
+  steady.flow = "GFD";
+  steady.steady = true;
+  steady.steps = {1};
+  ColumnRun c = runColumn(steadyRun, steady);
+  ASSERT_EQ(c.status, 0) << c.listing;
+  EXPECT_NE(c.listing.find(" TRANSIENT-LEAKAGE INAPPROPRIATE FOR STEADY-STATE PROBLEM.\n"
+                           " OPTION CANCELLED, SIMULATION CONTINUING.\n"),
+            std::string::npos)
+      << c.listing;
+  EXPECT_EQ(c.listing.find("C.B. STORAGE"), std::string::npos);
+  // Steady state: the aquifer lies below the constant head (0) by the pumping over the bed's
+  // plain conductance Kv A / b = 0.2.
+  ASSERT_EQ(c.aquiferHeads.size(), 1u);
+  EXPECT_NEAR(c.aquiferHeads[0], kPumping / 0.2, 1e-4);
+}
+
+// Without an aquifer flow package there are no cell sizes or layers for the beds.
+TEST(TransientLeakageRuns, ModelWithoutAnAquiferFlowPackageIsRefused) {
+  ProgramRun run("tlk_no_flow_package");
+  Column bare;
+  bare.flow = "";
+  ColumnRun r = runColumn(run, bare);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" THE TLK PACKAGE (UNIT  40) TAKES THE LAYERS AND CELL SIZES OF AN AQUIFER"
+                           " FLOW PACKAGE,\n BUT THE NAME FILE NAMES NEITHER THE BCF NOR THE GFD PACKAGE\n"),
+            std::string::npos)
+      << r.listing;
 }
 
 }  // namespace

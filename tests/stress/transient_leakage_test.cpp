@@ -48,7 +48,10 @@ struct LeakageModel {
     tlkAllocate(m.sim, tlk, false);
     m.createPool();
   }
-  void prepare() { tlkReadPrepare(m.sim, tlk); }
+  void prepare() {
+    tlkReadPrepare(m.sim, tlk);
+    tlkBedConductances(m.sim, tlk);
+  }
   float at(const PoolArray<float>& a, std::size_t n = 0) { return m.sim.view(a)[n]; }
 };
 
@@ -111,6 +114,7 @@ TopCase stepWithLowerHead(const std::string& name, double lowerHead) {
   m.createPool();
   m.sim.view(layers.cellTop)[0] = 4;
   tlkReadPrepare(m.sim, tlk);
+  tlkBedConductances(m.sim, tlk);
   m.head(1, 1, 1) = 6;
   m.head(2, 1, 1) = lowerHead;
   m.sim.DELT = 0.5f;
