@@ -259,10 +259,9 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
     }
     pkg.stepLength = curvature == 0.0 ? 1.0 : pkg.rho / curvature;
     const PcgUpdate u = pcgUpdate(eq, v, pkg.stepLength, pkg.dampFactor);
-    if (!finiteSum(u.poison)) {
-      if (scaled) pcgUnscaleHeads(eq);
-      stopNonFinite(sim, kName, eq, firstNonFiniteCell(eq, eq.rhs), k);
-    }
+    // A head or residual that is no longer a number stops the run, the heads unscaled first.
+    if (scaled && !finiteSum(u.poison)) pcgUnscaleHeads(eq);
+    guardFinite(sim, kName, eq, u.poison, eq.rhs, k);
     const InnerResult res = unscaledMaxima(eq, u, scaled);
     const bool closed =
         std::fabs(res.residual) <= pkg.residCloseCrit && std::fabs(res.change) <= pkg.headCloseCrit;
