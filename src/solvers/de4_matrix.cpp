@@ -197,20 +197,62 @@ int de4Eliminate(De4System& sys) {
       c[a] = f;
     }
   }
-  // Lower part: banded Gaussian elimination without pivoting. A zero coupling leaves out the
-  // whole row update it would scale; the zeros past a row's last coupling are not visited.
-  for (int p = 0; p < sys.lowerCount; ++p) {
-    float* __restrict row = sys.lowerBand + static_cast<std::size_t>(p) * stride;
-    if (row[0] == 0.0f) return sys.upperCount + p + 1;
-    const float g = 1.0f / row[0];
-    int last = std::min(bw - 1, sys.lowerCount - 1 - p);
-    while (last > 0 && row[last] == 0.0f) --last;
-    for (int t = 1; t <= last; ++t) {
-      if (row[t] == 0.0f) continue;
-      const float f = g * row[t];
-      float* __restrict target = sys.lowerBand + static_cast<std::size_t>(p + t) * stride;
-      for (int u = t; u <= last; ++u) target[u - t] -= f * row[u];
-      row[t] = f;
+  const int zero = de4FactorBand(sys.lowerBand, stride, sys.lowerCount, bw);
+  return zero == 0 ? 0 : sys.upperCount + zero;
+}
+
+namespace {
+
+// What a pivot row of the band hands on: the reciprocal of its diagonal and its last
+// nonzero coupling.
+struct Pivot {
+  float* row;
+  float g;
+  int last;
+};
+
+// Applies pivot row p's elimination to the row `t` equations further on: that row's entries
+// lose f times the pivot row's couplings from t on, and the pivot row keeps f in place of
+// the coupling.
+[[gnu::always_inline]] inline void eliminateInto(const Pivot& pivot, float* __restrict target,
+                                                 int t) {
+  float* __restrict row = pivot.row;
+  if (row[t] == 0.0f) return;  // a zero coupling changes nothing below it
+  const float f = pivot.g * row[t];
+  for (int u = t; u <= pivot.last; ++u) target[u - t] -= f * row[u];
+  row[t] = f;
+}
+
+}  // namespace
+
+int de4FactorBand(float* band, std::size_t stride, int count, int bandWidth) {
+  // Pivots are taken a few at a time: first each is applied to the later rows of its group,
+  // in order; then the group is applied, pivot by pivot, to each row beyond it while that
+  // row is in the cache. Every entry still receives the updates of its pivots in the order
+  // of the pivots, so the factor is the one of the plain row-by-row elimination.
+  constexpr int kGroup = 8;
+  Pivot group[kGroup];
+  for (int first = 0; first < count; first += kGroup) {
+    const int size = std::min(kGroup, count - first);
+    int reach = 0;  // the furthest row the group's pivots touch
+    for (int k = 0; k < size; ++k) {
+      const int p = first + k;
+      float* row = band + static_cast<std::size_t>(p) * stride;
+      if (row[0] == 0.0f) return p + 1;
+      int last = std::min(bandWidth - 1, count - 1 - p);
+      while (last > 0 && row[last] == 0.0f) --last;
+      group[k] = {row, 1.0f / row[0], last};
+      reach = std::max(reach, p + last);
+      for (int t = 1; t <= last && p + t < first + size; ++t) {
+        eliminateInto(group[k], band + static_cast<std::size_t>(p + t) * stride, t);
+      }
+    }
+    for (int r = first + size; r <= reach; ++r) {
+      float* target = band + static_cast<std::size_t>(r) * stride;
+      for (int k = 0; k < size; ++k) {
+        const int t = r - (first + k);
+        if (t <= group[k].last) eliminateInto(group[k], target, t);
+      }
     }
   }
   return 0;

@@ -46,6 +46,12 @@ int de4LowerBandWidth(const De4System& sys);
 // band and factors the band. Returns 0, or the first equation whose diagonal is zero.
 int de4Eliminate(De4System& sys);
 
+// Banded Gaussian elimination without pivoting of `count` equations, `stride` entries apart,
+// each holding its diagonal and its couplings to the next bandWidth - 1 equations: the
+// couplings become the factors. Returns 0, or the first equation (from 1) whose diagonal is
+// zero.
+int de4FactorBand(float* band, std::size_t stride, int count, int bandWidth);
+
 // Solves with the stored factors: rhs becomes the solution.
 void de4Substitute(const De4System& sys);
 

@@ -471,3 +471,59 @@ TEST(De4Solve, NeverReportsANonFiniteHeadAsConverged) {
 
 }  // namespace
 }  // namespace aq
+
+namespace aq {
+namespace {
+
+// The factorization of the reduced system against the plain row-by-row elimination: the
+// same factors to the bit, on bands with zero couplings inside and beyond their last
+// nonzero entry, for counts that do not fill whole groups of pivots.
+TEST(De4Band, FactorsAsThePlainEliminationDoes) {
+  struct Case {
+    int count, width;
+    std::size_t stride;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{5, 3, 4}, Case{8, 8, 8}, Case{29, 6, 9},
+                       Case{64, 17, 17}, Case{203, 40, 45}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " equations, width " + std::to_string(c.width));
+    std::vector<float> band(c.count * c.stride, -7.0f);  // -7: outside the band, never read
+    std::uint32_t seed = 99;
+    auto random = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>((seed >> 8) / 16777216.0);
+    };
+    for (int p = 0; p < c.count; ++p) {
+      float* row = band.data() + p * c.stride;
+      float sum = 0.0f;
+      for (int t = 1; t < c.width; ++t) {
+        const bool coupled = p + t < c.count && random() > 0.3f;
+        row[t] = coupled ? 0.2f + random() : 0.0f;
+        sum += row[t];
+      }
+      row[0] = -2.0f * sum - 1.0f - random();
+    }
+    std::vector<float> plain = band;
+    for (int p = 0; p < c.count; ++p) {
+      float* row = plain.data() + p * c.stride;
+      const float g = 1.0f / row[0];
+      const int last = std::min(c.width - 1, c.count - 1 - p);
+      for (int t = 1; t <= last; ++t) {
+        if (row[t] == 0.0f) continue;
+        const float f = g * row[t];
+        float* target = plain.data() + (p + t) * c.stride;
+        for (int u = t; u <= last; ++u) target[u - t] -= f * row[u];
+        row[t] = f;
+      }
+    }
+    ASSERT_EQ(de4FactorBand(band.data(), c.stride, c.count, c.width), 0);
+    for (std::size_t e = 0; e < band.size(); ++e) {
+      ASSERT_EQ(band[e], plain[e]) << "entry " << e;
+    }
+  }
+  // A diagonal that the elimination brings to zero names its equation: 1 - 1 * 1 in the second.
+  std::vector<float> band = {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f};
+  EXPECT_EQ(de4FactorBand(band.data(), 3, 3, 3), 2);
+}
+
+}  // namespace
+}  // namespace aq
