@@ -43,22 +43,25 @@ void stencilSpan(const CellEquations& eq, std::size_t n0, std::size_t n1, Op& op
   }
 }
 
+// The conductances of a cell, 0 toward a neighbour outside the grid, for the loops that must
+// follow the grid exactly (the set-up before the edge conductances are cleared, and the rows
+// at the two ends of the grid).
+Stencil checkedStencil(const CellEquations& eq, int k, int i, int j, std::size_t n) {
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
+  Stencil s{0, 0, 0, 0, 0, 0, n, n, n, n, n, n};
+  if (k > 0) s.cu = eq.condLower[n - ls], s.u = n - ls;
+  if (i > 0) s.cb = eq.condFront[n - nc], s.b = n - nc;
+  if (j > 0) s.cl = eq.condRight[n - 1], s.l = n - 1;
+  if (j < eq.numCols - 1) s.cr = eq.condRight[n], s.r = n + 1;
+  if (i < eq.numRows - 1) s.cf = eq.condFront[n], s.f = n + nc;
+  if (k < eq.numLayers - 1) s.cd = eq.condLower[n], s.d = n + ls;
+  return s;
+}
+
 template <class Op>
 void stencilRowChecked(const CellEquations& eq, int k, int i, Op& op) {
-  const int nc = eq.numCols, nr = eq.numRows, nl = eq.numLayers;
-  const std::size_t ls = eq.layerCells;
-  const std::size_t first = k * ls + static_cast<std::size_t>(i) * nc;
-  for (int j = 0; j < nc; ++j) {
-    const std::size_t n = first + j;
-    Stencil s{0, 0, 0, 0, 0, 0, n, n, n, n, n, n};
-    if (k > 0) s.cu = eq.condLower[n - ls], s.u = n - ls;
-    if (i > 0) s.cb = eq.condFront[n - nc], s.b = n - nc;
-    if (j > 0) s.cl = eq.condRight[n - 1], s.l = n - 1;
-    if (j < nc - 1) s.cr = eq.condRight[n], s.r = n + 1;
-    if (i < nr - 1) s.cf = eq.condFront[n], s.f = n + nc;
-    if (k < nl - 1) s.cd = eq.condLower[n], s.d = n + ls;
-    op(n, s);
-  }
+  const std::size_t first = k * eq.layerCells + static_cast<std::size_t>(i) * eq.numCols;
+  for (int j = 0; j < eq.numCols; ++j) op(first + j, checkedStencil(eq, k, i, j, first + j));
 }
 
 // Calls op(n, stencil) for every cell of layer k (0-based) in grid order; the cells away from
@@ -110,19 +113,6 @@ void forEachStencil(const CellEquations& eq, Op&& op) {
   for (int k = 0; k < eq.numLayers; ++k) forEachLayerStencil(eq, k, op);
 }
 
-// The conductances of a cell, 0 toward a neighbour outside the grid, for the loops that must
-// follow the grid exactly (the set-up before the edge conductances are cleared).
-Stencil checkedStencil(const CellEquations& eq, int k, int i, int j, std::size_t n) {
-  const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
-  Stencil s{0, 0, 0, 0, 0, 0, n, n, n, n, n, n};
-  if (k > 0) s.cu = eq.condLower[n - ls], s.u = n - ls;
-  if (i > 0) s.cb = eq.condFront[n - nc], s.b = n - nc;
-  if (j > 0) s.cl = eq.condRight[n - 1], s.l = n - 1;
-  if (j < eq.numCols - 1) s.cr = eq.condRight[n], s.r = n + 1;
-  if (i < eq.numRows - 1) s.cf = eq.condFront[n], s.f = n + nc;
-  if (k < eq.numLayers - 1) s.cd = eq.condLower[n], s.d = n + ls;
-  return s;
-}
 
 [[noreturn]] void stopNotScalable(const CellEquations& eq, std::size_t n) {
   const GridCell c = eq.cellOf(n);
