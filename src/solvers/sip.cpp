@@ -473,83 +473,139 @@ struct BackwardTally {
   double poison = 0.0;
 };
 
-// One wavefront step of the backward pass: lane r at column numCols - 1 - t + r of its row.
-// `after` holds the changes of the previous step (0 for an inactive or idle cell): each
-// lane's following column, and for lane r > 0 its following row. A following column, row or
-// layer outside the grid leaves its term out altogether. Each row keeps its own tally, so the
-// first largest change of the row in backward order is the one it keeps.
-[[gnu::always_inline]] inline void backwardLanes(const SipPass& s, const RowGroup& g, int t,
-                                                 Lanes& after, BackwardTally* tally) {
-  const CellEquations& eq = s.eq;
-  int col[kLanes];
-  bool hasCol[kLanes];
-  for (int r = 0; r < kLanes; ++r) {
-    col[r] = eq.numCols - 1 - t + r;
-    hasCol[r] = col[r] < eq.numCols - 1;
-  }
-  std::size_t n[kLanes];
-  bool active[kLanes];
-  if (!laneCells(eq, g, col, n, active)) {
-    after = Lanes{};
-    return;
-  }
-  float* v = s.change;
-  auto own = [&](const float* x) {
-    return lanesOf([&](int r) { return static_cast<double>(x[n[r]]); });
-  };
-  Lanes x = own(v);
-  x = lanes::choose(hasCol, x - own(s.upperCol) * after, x);
-  // Only the first row of a group can lack a following row; all rows share the layer.
-  const Lanes xr = x - own(s.upperRow) * shiftIn(after, v[n[0] + g.row[0].rowNext]);
-  if (g.row[0].rowNext != 0) {
-    x = xr;
-  } else {
-    x.p[0][1] = xr[1];
-    for (int i = 1; i < Lanes::kPairs; ++i) x.p[i] = xr.p[i];
-  }
-  if (g.row[0].layNext != 0) {
-    const Lanes vL =
-        lanesOf([&](int r) { return static_cast<double>(v[n[r] + g.row[r].layNext]); });
-    x = x - own(s.upperLay) * vL;
-  }
-  const LanesF stored = lanes::rounded(x);
-  const Lanes change = lanes::widened(stored);
-  for (int r = 0; r < kLanes; ++r) {
-    if (!active[r]) continue;
-    v[n[r]] = stored[r];
-    tally[r].largest.offer(change[r], n[r]);
-    eq.head[n[r]] += change[r];
-    tally[r].poison += eq.head[n[r]] * 0.0;
-  }
-  after = lanes::keepOr0(change, active);
-}
+// The largest change of the pass so far with the backward position of its row: rows are
+// finished out of order, so a row's largest replaces the current one when it is strictly
+// larger, or as large and earlier in backward order. The outcome is that of offering every
+// cell in backward order.
+struct RowOrderedLargest {
+  LargestChange largest;
+  std::size_t position = 0;
 
-// Adds the tally of a row group, row by row in backward order, to that of the pass.
-void mergeTallies(const BackwardTally* rows, int count, BackwardTally& tally) {
-  for (int r = 0; r < count; ++r) {
-    const LargestChange& l = rows[r].largest;
-    if (l.cell != kNoCell && l.magnitude > tally.largest.magnitude) tally.largest = l;
-    tally.poison += rows[r].poison;
-  }
-}
-
-// Backward pass: the head changes in exactly the reverse order of the forward pass, the heads
-// updated in place; a group's row r follows row r - 1 in backward order.
-template <int Dir>
-BackwardTally backwardPass(const SipPass& s) {
-  const CellEquations& eq = s.eq;
-  const int nc = eq.numCols, nr = eq.numRows;
-  BackwardTally tally;
-  for (int kk = eq.numLayers - 1; kk >= 0; --kk) {
-    for (int ii = nr - 1; ii >= 0; ii -= kLanes) {
-      const RowGroup g = rowGroup<Dir>(eq, kk, ii, -1, std::min(kLanes, ii + 1));
-      BackwardTally rows[kLanes];
-      Lanes after{};
-      for (int t = 0; t < nc + kLanes - 1; ++t) backwardLanes(s, g, t, after, rows);
-      mergeTallies(rows, g.rows, tally);
+  void offer(const LargestChange& row, std::size_t rowPosition) {
+    if (row.cell == kNoCell) return;
+    if (largest.cell == kNoCell || row.magnitude > largest.magnitude ||
+        (row.magnitude == largest.magnitude && rowPosition < position)) {
+      largest = row;
+      position = rowPosition;
     }
   }
-  return tally;
+};
+
+// A row of the backward pass: its cells from `first`, its following row and layer as
+// offsets (0 when outside the grid), and the buffer of its terms.
+struct BackwardRow {
+  std::size_t first;
+  std::ptrdiff_t rowNext, layNext;
+  double* t;
+  std::size_t position;  // the row's place in backward order
+};
+
+// The terms of a row that do not depend on the following cell of the row,
+// t = v - ur v(following row) - ul v(following layer), each term left out where that
+// neighbour lies outside the grid.
+template <bool HasRow, bool HasLay>
+void backwardRowTerms(const float* __restrict v, const float* __restrict ur,
+                      const float* __restrict ul, const float* __restrict vRow,
+                      const float* __restrict vLay, double* __restrict t, int nc) {
+  for (int j = 0; j < nc; ++j) {
+    double x = v[j];
+    if (HasRow) x -= static_cast<double>(ur[j]) * vRow[j];
+    if (HasLay) x -= static_cast<double>(ul[j]) * vLay[j];
+    t[j] = x;
+  }
+}
+
+void backwardTerms(const SipPass& s, const BackwardRow& r) {
+  const int nc = s.eq.numCols;
+  const float* v = s.change + r.first;
+  const float* ur = s.upperRow + r.first;
+  const float* ul = s.upperLay + r.first;
+  const float* vRow = v + r.rowNext;
+  const float* vLay = v + r.layNext;
+  if (r.rowNext != 0 && r.layNext != 0) {
+    backwardRowTerms<true, true>(v, ur, ul, vRow, vLay, r.t, nc);
+  } else if (r.rowNext != 0) {
+    backwardRowTerms<true, false>(v, ur, ul, vRow, vLay, r.t, nc);
+  } else if (r.layNext != 0) {
+    backwardRowTerms<false, true>(v, ur, ul, vRow, vLay, r.t, nc);
+  } else {
+    backwardRowTerms<false, false>(v, ur, ul, vRow, vLay, r.t, nc);
+  }
+}
+
+// The remaining term along the row, from the last column to the first, for R rows side by
+// side: v = t - uc v(following column), the stored single-precision value carried on. A cell
+// that is not active has its factor and its value still 0, so it stores and passes on +0.
+template <int R>
+void backwardChains(const SipPass& s, const BackwardRow* rows) {
+  const int nc = s.eq.numCols;
+  double x[R];
+  for (int q = 0; q < R; ++q) x[q] = 0.0;
+  for (int j = nc - 1; j >= 0; --j) {
+    for (int q = 0; q < R; ++q) {
+      const std::size_t n = rows[q].first + static_cast<std::size_t>(j);
+      const float stored = static_cast<float>(rows[q].t[j] - s.upperCol[n] * x[q]);
+      s.change[n] = stored;
+      x[q] = stored;
+    }
+  }
+}
+
+// The heads of a finished row updated by its changes, and its largest change in backward
+// order, over active cells.
+LargestChange finishRow(const SipPass& s, const BackwardRow& r, double& poison) {
+  const CellEquations& eq = s.eq;
+  LargestChange largest;
+  for (int j = eq.numCols - 1; j >= 0; --j) {
+    const std::size_t n = r.first + static_cast<std::size_t>(j);
+    if (eq.ibound[n] <= 0) continue;
+    const double change = s.change[n];
+    largest.offer(change, n);
+    eq.head[n] += change;
+    poison += eq.head[n] * 0.0;
+  }
+  return largest;
+}
+
+// Layers of the backward pass swept side by side, each one row behind the layer before it.
+constexpr int kBackwardLayers = 4;
+
+// Backward pass: the head changes in the reverse order of the forward pass, row by row. A
+// row needs the row after it in its layer and the same row of the layer after it done: the
+// layers of a group go side by side, each one row behind the one before, so every row finds
+// them done and the numbers are those of the plain reverse order.
+template <int Dir>
+BackwardTally backwardPass(const SipPass& s, double* buffers) {
+  const CellEquations& eq = s.eq;
+  const int nl = eq.numLayers, nr = eq.numRows;
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols);
+  RowOrderedLargest largest;
+  double poison = 0.0;
+  for (int g0 = 0; g0 < nl; g0 += kBackwardLayers) {
+    const int layers = std::min(kBackwardLayers, nl - g0);
+    for (int step = 0; step < nr + layers - 1; ++step) {
+      BackwardRow rows[kBackwardLayers];
+      int count = 0;
+      for (int q = 0; q < layers; ++q) {
+        const int back = step - q;  // rows already done in this layer
+        if (back < 0 || back >= nr) continue;
+        const int kk = nl - 1 - (g0 + q), ii = nr - 1 - back;
+        const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
+        rows[count] = BackwardRow{row.first, row.rowNext, row.layNext, buffers + q * nc,
+                                  static_cast<std::size_t>(g0 + q) * nr + back};
+        backwardTerms(s, rows[count]);
+        ++count;
+      }
+      switch (count) {
+        case 1: backwardChains<1>(s, rows); break;
+        case 2: backwardChains<2>(s, rows); break;
+        case 3: backwardChains<3>(s, rows); break;
+        default: backwardChains<kBackwardLayers>(s, rows); break;
+      }
+      for (int q = 0; q < count; ++q) largest.offer(finishRow(s, rows[q], poison), rows[q].position);
+    }
+  }
+  return {largest.largest, poison};
 }
 
 // The group scratch, sized for the grid once (at allocate, or at the first call of a package
@@ -560,11 +616,20 @@ GroupTerms groupTerms(Sip& pkg, int numCols) {
   return {pkg.groupTerms.data(), stride};
 }
 
+// The row buffers of the backward pass, sized with the group scratch.
+double* backwardBuffers(Sip& pkg, int numCols) {
+  if (pkg.backwardTerms.size() != kBackwardLayers * static_cast<std::size_t>(numCols)) {
+    sipSizeScratch(pkg, numCols);
+  }
+  return pkg.backwardTerms.data();
+}
+
 }  // namespace
 
 void sipSizeScratch(Sip& pkg, int numCols) {
   const std::size_t cols = static_cast<std::size_t>(std::max(numCols, 0));
   pkg.groupTerms.assign(groupStride(numCols) * kLanes * kTermCount, 0.0);
+  pkg.backwardTerms.assign(kBackwardLayers * cols, 0.0);
   pkg.zeroRow.assign(cols, 0.0f);
 }
 
@@ -720,7 +785,9 @@ void sipSolve(Sim& sim, Sip& pkg) {
       forwardPassInOrder<-1>(s);
     }
   }
-  const BackwardTally tally = forwardSweep ? backwardPass<1>(s) : backwardPass<-1>(s);
+  double* rowTerms = backwardBuffers(pkg, s.eq.numCols);
+  const BackwardTally tally =
+      forwardSweep ? backwardPass<1>(s, rowTerms) : backwardPass<-1>(s, rowTerms);
   finishOuterIteration(sim, kName, s.eq, tally.poison, tally.largest, pkg.headCloseCrit,
                        pkg.changePrintInterval, pkg.maxChangeByIter, pkg.maxChangeCellByIter);
 }

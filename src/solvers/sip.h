@@ -33,6 +33,8 @@ struct Sip {
   // standing for a row or layer outside the grid.
   std::vector<double> groupTerms;
   std::vector<float> zeroRow;
+  // The terms of the rows the backward pass sweeps side by side.
+  std::vector<double> backwardTerms;
 };
 
 void sipAllocate(Sim& sim, Sip& pkg);

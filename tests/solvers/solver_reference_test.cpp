@@ -211,10 +211,11 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
     const long n = *it;
     if (e.ib[n] <= 0) continue;
     const Around a = around(n);
+    // The following row and layer first, the following column last.
     double x = v[n];
-    if (a.cF >= 0) x -= static_cast<double>(uc[n]) * v[a.cF];
     if (a.rF >= 0) x -= static_cast<double>(ur[n]) * v[a.rF];
     if (a.lF >= 0) x -= static_cast<double>(ul[n]) * v[a.lF];
+    if (a.cF >= 0) x -= static_cast<double>(uc[n]) * v[a.cF];
     v[n] = static_cast<float>(x);
     largest.offer(v[n], n);
     h[n] += v[n];
