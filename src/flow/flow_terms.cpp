@@ -18,7 +18,7 @@ void confinedStorage(std::span<const std::int32_t> ibound, std::span<const float
   float* __restrict diag = hcof.data();
   float* __restrict right = rhs.data();
   for (std::size_t c = 0; c < n; ++c) {
-    const float s = ib[c] > 0 ? cap[c] * r : 0.0f;
+    const float s = keptIf(ib[c] > 0, cap[c] * r);
     right[c] -= s * h0[c];
     diag[c] -= s;
   }
@@ -31,16 +31,24 @@ void convertibleStorage(std::span<const std::int32_t> ibound, std::span<const fl
                         std::span<const double> head, std::span<const float> headOld,
                         std::span<float> hcof, std::span<float> rhs, float r) {
   const std::size_t n = ibound.size();
+  const std::int32_t* __restrict ib = ibound.data();
+  const float* __restrict p = primary.data();
+  const float* __restrict q = secondary.data();
+  const float* __restrict zt = top.data();
+  const double* __restrict hd = head.data();
+  const float* __restrict ho = headOld.data();
+  float* __restrict diag = hcof.data();
+  float* __restrict right = rhs.data();
   for (std::size_t c = 0; c < n; ++c) {
-    if (ibound[c] <= 0) continue;
-    const float z = top[c];
-    const float s1 = primary[c] * r, s2 = secondary[c] * r;
-    const float h0 = headOld[c], h = static_cast<float>(head[c]);
+    const float z = zt[c];
+    const float s1 = p[c] * r, s2 = q[c] * r;
+    const float h0 = ho[c], h = static_cast<float>(hd[c]);
     const float sOld = h0 > z ? s1 : s2;
     const float sNew = h > z ? s1 : s2;
-    rhs[c] -= sOld * (h0 - z);
-    rhs[c] -= sNew * z;
-    hcof[c] -= sNew;
+    // Subtracting +0 from a cell that is not variable-head leaves it as it is.
+    const bool active = ib[c] > 0;
+    right[c] = (right[c] - keptIf(active, sOld * (h0 - z))) - keptIf(active, sNew * z);
+    diag[c] = diag[c] - keptIf(active, sNew);
   }
 }
 
@@ -67,30 +75,38 @@ void storageTerms(Sim& sim, const LayerTable& layers, const PoolArray<float>& pr
 
 void verticalFlowCorrection(Sim& sim, const LayerTable& layers, BelowTop form) {
   const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
-  auto ibound = sim.view(sim.arrays.IBOUND);
-  auto head = sim.view(sim.arrays.headNew);
-  auto lower = sim.view(sim.arrays.condLower);
-  auto hcof = sim.view(sim.arrays.hcof);
-  auto rhs = sim.view(sim.arrays.RHS);
   for (int k = 2; k <= sim.numLayers; ++k) {
     if (!layers.hasTop(k)) continue;
-    auto top = layerTop(sim, layers, k);
     const std::size_t first = (k - 1) * nrc;  // cells of layer k
     const std::size_t above = first - nrc;    // cells of layer k - 1
+    const float* __restrict top = layerTop(sim, layers, k).data();
+    const std::int32_t* __restrict ib = sim.view(sim.arrays.IBOUND).data() + first;
+    const std::int32_t* __restrict ibAbove = ib - nrc;
+    const double* __restrict head = sim.view(sim.arrays.headNew).data() + first;
+    const float* __restrict lower = sim.view(sim.arrays.condLower).data() + above;
+    float* __restrict hcof = sim.view(sim.arrays.hcof).data() + first;
+    float* __restrict rhs = sim.view(sim.arrays.RHS).data() + first;
+    float* __restrict rhsAbove = sim.view(sim.arrays.RHS).data() + above;
+    // Every term is subtracted, +0 where it does not apply (an addition as the subtraction of
+    // its negative), so that a cell it does not apply to is left as it is, -0 included.
     for (std::size_t n = 0; n < nrc; ++n) {
-      const float h = static_cast<float>(head[first + n]);
-      if (h >= top[n]) continue;
-      const float drop = top[n] - h;
-      const float c = lower[above + n];
-      if (ibound[first + n] > 0) {
-        if (form == BelowTop::kExplicit) {
-          rhs[first + n] += c * drop;
-        } else {
-          rhs[first + n] += top[n] * c;
-          hcof[first + n] += c;
-        }
+      const float h = static_cast<float>(head[n]);
+      const bool below = !(h >= top[n]);
+      rhsAbove[n] = rhsAbove[n] - keptIf(below & (ibAbove[n] > 0), lower[n] * (top[n] - h));
+    }
+    if (form == BelowTop::kExplicit) {
+      for (std::size_t n = 0; n < nrc; ++n) {
+        const float h = static_cast<float>(head[n]);
+        const bool take = !(h >= top[n]) & (ib[n] > 0);
+        rhs[n] = rhs[n] - keptIf(take, -(lower[n] * (top[n] - h)));
       }
-      if (ibound[above + n] > 0) rhs[above + n] -= c * drop;
+    } else {
+      for (std::size_t n = 0; n < nrc; ++n) {
+        const float h = static_cast<float>(head[n]);
+        const bool take = !(h >= top[n]) & (ib[n] > 0);
+        rhs[n] = rhs[n] - keptIf(take, -(top[n] * lower[n]));
+        hcof[n] = hcof[n] - keptIf(take, -lower[n]);
+      }
     }
   }
 }

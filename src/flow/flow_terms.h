@@ -2,10 +2,20 @@
 // The terms that both aquifer flow packages add to the cell equations at every outer
 // iteration, after hcof and RHS have been cleared: the storage of every variable-head cell,
 // and the flow into cells whose head has fallen below the top of their layer.
+#include <bit>
+#include <cstdint>
+
 #include "core/sim.h"
 #include "flow/flow_layers.h"
 
 namespace aq {
+
+// v where keep holds, else +0: a select by bit mask, which lets a loop of such terms run in
+// vectors where a branch (or a select that the compiler turns into one) would not.
+inline float keptIf(bool keep, float v) {
+  const std::uint32_t mask = keep ? 0xFFFFFFFFu : 0u;
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & mask);
+}
 
 // Storage of every cell with IBOUND > 0 over the step DELT, from the storage capacities
 // (volume per unit head change) of every layer (`primaryCapacity`) and, in layers with a top,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,172 @@ TEST(GfdFormulate, FlowFromAboveIntoACellBelowItsTopIsHeldImplicitly) {
     EXPECT_EQ(m.hcof(2, 1, 1), belowTop ? 3.0f : 0.0f);
     EXPECT_EQ(m.rhs(1, 1, 1), belowTop ? -3.0f * 8 : 0.0f);
     EXPECT_EQ(m.hcof(1, 1, 1), 0.0f);
+  }
+}
+
+// The rules of one outer iteration written plainly, cell by cell, in the same arithmetic: the
+// reference for the layer-at-a-time and row-at-a-time kernels of the package.
+struct PlainIteration {
+  Sim& sim;
+  const Gfd& pkg;
+
+  float& at(const PoolArray<float>& a, std::size_t n) { return sim.view(a)[n]; }
+
+  float mean(float t1, float t2, bool alongRow) {
+    const float ratio = (1.0f / t1) * t2;
+    if (ratio == 0) return 0;
+    const bool unequal = ratio >= 1.25f || (alongRow ? ratio <= 0.8f : ratio < 0.8f);
+    if (!unequal) return (t1 + t2) * 0.5f;
+    return static_cast<float>(1.0 / std::log(static_cast<double>(ratio))) * (t2 - t1);
+  }
+
+  void run() {
+    const int nc = sim.numCols, nr = sim.numRows, nl = sim.numLayers;
+    const std::size_t nrc = static_cast<std::size_t>(nc) * nr;
+    auto ib = sim.view(sim.arrays.IBOUND);
+    auto h = sim.view(sim.arrays.headNew);
+    auto h0 = sim.view(sim.arrays.headOld);
+    auto cr = sim.view(sim.arrays.condRight);
+    auto cc = sim.view(sim.arrays.condFront);
+    auto cv = sim.view(sim.arrays.condLower);
+    auto hcof = sim.view(sim.arrays.hcof);
+    auto rhs = sim.view(sim.arrays.RHS);
+    const LayerTable& L = pkg.layers;
+    for (int k = 1; k <= nl; ++k) {
+      if (!L.convertible(k)) continue;
+      const std::size_t b = (L.bottomSlot[k] - 1) * nrc, t = (L.topSlot[k] - 1) * nrc;
+      for (std::size_t n = 0; n < nrc; ++n) {
+        const std::size_t c = (k - 1) * nrc + n;
+        cc[c] = 0;
+        if (ib[c] == 0) continue;
+        float top = static_cast<float>(h[c]);
+        if (L.hasTop(k) && top > at(L.cellTop, t + n)) top = at(L.cellTop, t + n);
+        const float thick = top - at(L.cellBottom, b + n);
+        if (thick > 0) {
+          cc[c] = thick;
+          continue;
+        }
+        h[c] = static_cast<double>(1.0e30f);
+        ib[c] = 0;
+        if (k < nl) cv[c] = 0;
+        if (k > 1) cv[c - nrc] = 0;
+      }
+      for (int i = 0; i < nr; ++i) {
+        for (int j = 0; j < nc; ++j) {
+          const std::size_t n = static_cast<std::size_t>(i) * nc + j, c = (k - 1) * nrc + n;
+          const float t1 = cc[c];
+          cr[c] = 0;
+          if (t1 == 0) continue;
+          if (j + 1 < nc) cr[c] = mean(t1, cc[c + 1], true) * at(pkg.condPerThickRow, b + n);
+          if (i + 1 < nr) cc[c] = mean(t1, cc[c + nc], false) * at(pkg.condPerThickCol, b + n);
+        }
+      }
+    }
+    const float r = 1.0f / sim.DELT;
+    for (int k = 1; k <= nl; ++k) {
+      const std::size_t t = (L.topSlot[k] - 1) * nrc;
+      for (std::size_t n = 0; n < nrc; ++n) {
+        const std::size_t c = (k - 1) * nrc + n;
+        if (ib[c] <= 0) continue;
+        const float s1 = at(pkg.gfdPrimaryCapacity, c) * r;
+        if (!L.hasTop(k)) {
+          rhs[c] -= s1 * h0[c];
+          hcof[c] -= s1;
+          continue;
+        }
+        const float z = at(L.cellTop, t + n), s2 = at(pkg.gfdSecondaryCapacity, t + n) * r;
+        const float hn = static_cast<float>(h[c]);
+        const float sOld = h0[c] > z ? s1 : s2, sNew = hn > z ? s1 : s2;
+        rhs[c] -= sOld * (h0[c] - z);
+        rhs[c] -= sNew * z;
+        hcof[c] -= sNew;
+      }
+    }
+    for (int k = 2; k <= nl; ++k) {
+      if (!L.hasTop(k)) continue;
+      const std::size_t t = (L.topSlot[k] - 1) * nrc;
+      for (std::size_t n = 0; n < nrc; ++n) {
+        const std::size_t c = (k - 1) * nrc + n;
+        const float hn = static_cast<float>(h[c]), z = at(L.cellTop, t + n);
+        if (hn >= z) continue;
+        if (ib[c] > 0) {
+          rhs[c] += z * cv[c - nrc];
+          hcof[c] += cv[c - nrc];
+        }
+        if (ib[c - nrc] > 0) rhs[c - nrc] -= cv[c - nrc] * (z - hn);
+      }
+    }
+  }
+};
+
+TEST(GfdFormulate, MatchesAPlainCellByCellIterationToTheBit) {
+  // Three layers with tops, the last of fixed conductance, over irregular thicknesses: cells
+  // near their bottoms, below it (they go dry), inactive and constant-head cells, neighbours of
+  // very different thickness, faces of a ratio of exactly 0.8, and rows of nearly equal
+  // thicknesses throughout.
+  for (int seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    const int nl = 3, nr = 7, nc = 9;
+    auto build = [&](const std::string& name) {
+      auto m = std::make_unique<GfdModel>(nl, nr, nc, name + std::to_string(seed),
+                                          i10(0) + i10(0) + "\n 3 3 2\n");
+      m->allocate();
+      m->sim.DELT = 0.75f;
+      unsigned state = 2654435761u * static_cast<unsigned>(seed);
+      auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+      };
+      const std::size_t nrc = static_cast<std::size_t>(nr) * nc;
+      for (std::size_t c = 0; c < nrc * nl; ++c) {
+        const float u = next();
+        m->sim.view(m->sim.arrays.IBOUND)[c] = u < 0.1f ? 0 : u < 0.15f ? -1 : 1;
+        const float kind = next();
+        double h = 10 + 40 * next();                 // above the bottom at 10 by up to 40
+        if (kind < 0.1f) h = 10 - next();            // at or below it: dry
+        if (kind > 0.9f) h = 10 + 0.01 * next();     // a thin film
+        if (kind > 0.85f && kind <= 0.9f) h = 18.0;  // 8 against 10 across a face
+        if (c % nc == 0) h = 20.0;
+        // Rows 4 and 5 of every layer: thicknesses all nearly equal (inactive cells apart).
+        if ((c / nc) % nr == 3 || (c / nc) % nr == 4) h = 30 + next();
+        m->sim.view(m->sim.arrays.headNew)[c] = h;
+        m->sim.view(m->sim.arrays.headOld)[c] = static_cast<float>(h) + 2 * next() - 1;
+        m->sim.view(m->gfd.gfdPrimaryCapacity)[c] = 1e-3f * (1 + next());
+        if (c < nrc * (nl - 1)) m->sim.view(m->sim.arrays.condLower)[c] = next();
+        m->sim.view(m->sim.arrays.hcof)[c] = next();
+        m->sim.view(m->sim.arrays.RHS)[c] = next();
+      }
+      for (std::size_t n = 0; n < nrc * 2; ++n) {
+        m->sim.view(m->gfd.layers.cellBottom)[n] = 10;
+        m->sim.view(m->gfd.condPerThickRow)[n] = next();
+        m->sim.view(m->gfd.condPerThickCol)[n] = next();
+      }
+      for (std::size_t n = 0; n < nrc * 3; ++n) {
+        m->sim.view(m->gfd.layers.cellTop)[n] = 30 + 10 * next();
+        m->sim.view(m->gfd.gfdSecondaryCapacity)[n] = 0.1f * next();
+      }
+      for (std::size_t n = 0; n < nrc; ++n) {  // the fixed conductances of layer 3
+        m->sim.view(m->sim.arrays.condRight)[2 * nrc + n] = next();
+        m->sim.view(m->sim.arrays.condFront)[2 * nrc + n] = next();
+      }
+      return m;
+    };
+    auto fast = build("diff_fast_");
+    auto plain = build("diff_plain_");
+    gfdFormulate(fast->sim, fast->gfd);
+    PlainIteration{plain->sim, plain->gfd}.run();
+    auto same = [&](const auto& a) {
+      auto x = fast->sim.view(a), y = plain->sim.view(a);
+      for (std::size_t n = 0; n < x.size(); ++n) ASSERT_EQ(x[n], y[n]) << "element " << n;
+    };
+    const BasicArrays& a = fast->sim.arrays;
+    same(a.IBOUND);
+    same(a.headNew);
+    same(a.condRight);
+    same(a.condFront);
+    same(a.condLower);
+    same(a.hcof);
+    same(a.RHS);
   }
 }
 
