@@ -83,6 +83,7 @@ void readOptions(Sim& sim, TransientLeakage& pkg) {
 // The layer above each unit; the unit lies between it and the next layer of the grid.
 void readUnitLayers(Sim& sim, TransientLeakage& pkg) {
   UnitFile& in = inputFile(sim);
+  pkg.unitLayerAbove.assign(pkg.confiningUnitCount + 1, 0);
   std::span<std::int32_t> above(pkg.unitLayerAbove.data() + 1, pkg.confiningUnitCount);
   readInContext(formatMessage("(1X,'TLK INPUT: ERROR IN THE LAYERS ABOVE THE CONFINING UNITS')"),
                 [&] { readLayout(in, "(40I2)", above); });

@@ -5,8 +5,8 @@
 // depends on the history of both layers' heads, carried as a recursive convolution with a sum
 // of decaying exponentials. Transient runs only; the convolution state can be saved at the end
 // of a run and read at the start of the next.
-#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/sim.h"
 #include "flow/flow_layers.h"
@@ -18,7 +18,9 @@ struct TransientLeakage {
   int tlkBudgetFlag = 0;  // > 0 unit of whole-grid records; < 0 printed in the listing
   int seriesTermCount = 3;
   int restartSaveUnit = 0, restartReadUnit = 0;
-  std::array<int, kMaxFlowLayers + 1> unitLayerAbove{};  // 1-based by unit
+  // 1-based by unit. Sized at allocate: the general finite-difference package, which allocates
+  // later, is the one to refuse a grid of more layers than the flow packages take.
+  std::vector<int> unitLayerAbove;
   // numCols x numRows per confining unit, unit by unit.
   PoolArray<float> confiningConductance, confiningRate;
   PoolArray<float> coefCross, coefSelf, rhsUpper, rhsLower;

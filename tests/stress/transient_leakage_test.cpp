@@ -314,6 +314,28 @@ TEST(TransientLeakage, SteadyStateCancelsThePackage) {
             std::string::npos);
 }
 
+// The block-centred package refuses more than 200 layers before this package allocates, the
+// general finite-difference package only after it, so a grid of many layers may ask for more
+// units than the flow packages have layers. They are all read (40 to a line) before the first
+// layer its two-digit field cannot name is refused.
+TEST(TransientLeakage, UnitsBeyondTheFlowPackagesLayersAreReadThenRefused) {
+  constexpr int kLayers = 400;
+  StressModel m(kLayers, 1, 1, "tlk_many_layers");
+  std::string input = i10(kLayers - 1) + i10(0) + i10(3) + "\n";
+  for (int u = 1; u < kLayers; ++u) {
+    char field[8];
+    std::snprintf(field, sizeof field, "%2d", u % 100);
+    input += std::string(field) + (u % 40 == 0 || u == kLayers - 1 ? "\n" : "");
+  }
+  m.input(kTLK, kTlkUnit, input);
+  TransientLeakage tlk;
+  const std::string message = testing::stopText([&] { tlkAllocate(m.sim, tlk, false); });
+  // Layer numbers of two digits: units 100, 200 and 300 name layer 0, which is refused.
+  EXPECT_NE(message.find("CONFINING UNIT 100 LIES BELOW LAYER   0"), std::string::npos) << message;
+  ASSERT_EQ(tlk.unitLayerAbove.size(), static_cast<std::size_t>(kLayers));
+  EXPECT_EQ(tlk.unitLayerAbove[399], 99);
+}
+
 TEST(TransientLeakage, UnitsThatDoNotLieBetweenTwoLayersAreRefused) {
   struct Case {
     const char* name;
