@@ -3,7 +3,10 @@
 #include "stress/transient_leakage.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/input_context.h"
@@ -126,6 +129,31 @@ RestartParts restartParts(const Sim& sim, TransientLeakage& pkg) {
   return r;
 }
 
+// What a record of `bytes` bytes would be if it differed from this model in one count only:
+// the series terms, or the bed cells (confining units of this grid, or another grid).
+std::string restartRecordFit(const Sim& sim, const TransientLeakage& pkg, std::size_t bytes) {
+  if (bytes < 8 || (bytes - 8) % 4 != 0) return "";
+  const std::size_t values = (bytes - 8) / 4, n3 = unitCells(sim, pkg);
+  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
+  if (n3 > 0 && values % n3 == 0 && (values / n3) % 2 == 0) {
+    const std::size_t terms = (values / n3 - 4) / 2;
+    if (values / n3 >= 8 && terms <= 5) {
+      return "\n" + formatMessage("(1X,'THE RECORD FITS THESE CELLS WITH',I2,' SERIES TERMS')",
+                           static_cast<int>(terms));
+    }
+  }
+  const std::size_t perCell = 2 * static_cast<std::size_t>(pkg.seriesTermCount) + 4;
+  if (values % perCell != 0) return "";
+  const std::size_t cells = values / perCell;
+  if (cells % nrc == 0) {
+    return "\n" + formatMessage("(1X,'THE RECORD FITS',I4,' CONFINING UNITS OF THIS GRID WITH',I2,"
+                         "' SERIES TERMS')",
+                         static_cast<int>(cells / nrc), pkg.seriesTermCount);
+  }
+  return "\n" + formatMessage("(1X,'THE RECORD FITS',I12,' BED CELLS WITH',I2,' SERIES TERMS')",
+                       static_cast<int>(cells), pkg.seriesTermCount);
+}
+
 void readRestart(Sim& sim, TransientLeakage& pkg) {
   UnitFile& file = sim.units.at(pkg.restartReadUnit);
   std::vector<unsigned char> data;
@@ -138,7 +166,8 @@ void readRestart(Sim& sim, TransientLeakage& pkg) {
                              file.describe(), static_cast<int>(data.size()), static_cast<int>(r.bytes),
                              pkg.confiningUnitCount,
                              static_cast<int>(n3 / std::max(pkg.confiningUnitCount, 1)),
-                             pkg.seriesTermCount),
+                             pkg.seriesTermCount) +
+                   restartRecordFit(sim, pkg, data.size()),
                kListing);
   }
   std::size_t at = 0;
@@ -269,7 +298,13 @@ void tlkWriteRestart(Sim& sim, TransientLeakage& pkg) {
   file.rewind();
   const RestartParts r = restartParts(sim, pkg);
   writeRecord(file, r.parts, false);
-  file.flush();
+  // The record is on the disk only once it is flushed, and a full disk shows only then: a
+  // record cut short must not be reported as created (the next run refuses it as cut).
+  if (std::fflush(file.fp) != 0) {
+    throw Stop(" ERROR WRITING " + file.describe() + ": " + std::strerror(errno) +
+                   "\n THE TRANSIENT-LEAKAGE RESTART RECORD IS INCOMPLETE",
+               kListing);
+  }
   writeLayout(sim.list(), "(1X,'A RESTART RECORD FOR TRANSIENT LEAKAGE HAS BEEN CREATED FOR TIME=',G15.7)",
               pkg.tlkTime);
 }

@@ -5,7 +5,9 @@
 #include "stress/transient_leakage.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,20 @@ TEST(TransientLeakage, RestartRecordIsReadBackBitForBit) {
   std::string message = testing::stopMessage([&] { other.prepare(); });
   EXPECT_NE(message.find("IT IS NOT A RESTART RECORD OF THIS MODEL"), std::string::npos) << message;
   EXPECT_NE(message.find(" 2 SERIES TERMS"), std::string::npos) << message;
+  EXPECT_NE(message.find("\n THE RECORD FITS THESE CELLS WITH 3 SERIES TERMS"), std::string::npos)
+      << message;
+
+  // Nor one of another grid or other units: the message says which count the record fits.
+  LeakageModel wider("restart_wider", leakageInput(3, 0, kReadUnit), 4, name);
+  message = testing::stopMessage([&] { wider.prepare(); });
+  EXPECT_NE(message.find("\n THE RECORD FITS           2 BED CELLS WITH 3 SERIES TERMS"),
+            std::string::npos)
+      << message;
+  LeakageModel single("restart_single", leakageInput(3, 0, kReadUnit), 1, name);
+  message = testing::stopMessage([&] { single.prepare(); });
+  EXPECT_NE(message.find("\n THE RECORD FITS   2 CONFINING UNITS OF THIS GRID WITH 3 SERIES TERMS"),
+            std::string::npos)
+      << message;
 
   // A record cut short is refused too.
   const std::string whole = testing::fileText(name);
@@ -301,6 +317,32 @@ TEST(TransientLeakage, NegativeBudgetFlagListsTheBedStorageOfEveryCell) {
             " \n     C.B. STORAGE   PERIOD  1   STEP  1\n"
             " UNIT   1   LAYER  1   ROW   1   COL   1   RATE" + rate + "\n"
             " UNIT   1   LAYER  1   ROW   1   COL   2   RATE   0.000000E+00\n");
+}
+
+// A restart record that the file system takes only in part (here under a file-size limit, as
+// on a full disk, which shows only when the record is flushed) stops the run instead of being
+// reported as created, and a later run refuses what was written as cut.
+TEST(TransientLeakage, RestartRecordThatCannotBeWrittenWholeStopsTheRun) {
+  LeakageModel first("restart_refused", leakageInput(3, kSaveUnit, 0), 2);
+  const std::string name = first.m.binaryOutput(kSaveUnit);
+  first.prepare();
+  tlkAdvance(first.m.sim, first.tlk, first.layers);
+  rlimit unlimited{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  rlimit small = unlimited;
+  small.rlim_cur = 48;  // the record takes 95 bytes
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = testing::stopText([&] { tlkWriteRestart(first.m.sim, first.tlk); });
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(message.find(" ERROR WRITING UNIT 60"), std::string::npos) << message;
+  EXPECT_NE(message.find("RESTART RECORD IS INCOMPLETE"), std::string::npos) << message;
+  EXPECT_EQ(first.m.listing().find("HAS BEEN CREATED"), std::string::npos);
+
+  LeakageModel next("restart_after_refused", leakageInput(3, 0, kReadUnit), 2, name);
+  const std::string refused = testing::stopMessage([&] { next.prepare(); });
+  EXPECT_NE(refused.find("END OF FILE INSIDE THE RECORD"), std::string::npos) << refused;
 }
 
 TEST(TransientLeakage, SteadyStateCancelsThePackage) {
