@@ -3,6 +3,8 @@
 // The package's options and layer types, the reservation of its arrays, the reading of the
 // conductances and capacities, and the cutting off of inactive and isolated cells.
 
+#include <algorithm>
+
 #include "core/input_context.h"
 #include "core/pool_use.h"
 #include "flow/flow_terms.h"
@@ -46,9 +48,9 @@ void readLayerTypes(Sim& sim, Gfd& pkg, UnitFile& in) {
     const int type = layerTypes[k - 1];
     writeLayout(out, "(1X,I9,I10)", k, type);
     if (type < 0 || type > 3) {
-      throw Stop(formatMessage("(1X/1X,'GFD INPUT ON ',A,': AQUIFER TYPE',I4,' OF LAYER',I4,"
-                               "' IS NOT 0, 1, 2 OR 3')",
-                               in.describe(), type, k),
+      throw Stop(formatMessage("(1X/1X,'GFD INPUT ON ',A,', LINE',I6,': AQUIFER TYPE',I4,"
+                               "' OF LAYER',I4,' IS NOT 0, 1, 2 OR 3')",
+                               in.describe(), in.lineNumber, type, k),
                  kListing);
     }
     if (type == 1 && k != 1) {
@@ -207,7 +209,17 @@ void gfdReadPrepare(Sim& sim, Gfd& pkg) {
   const ArrayInput in{sim.units, sim.unitOf(kGFD), sim.listUnit};
   readRealArray1D(in, sim.view(sim.arrays.DELR), "                    DELR", sim.numCols);
   readRealArray1D(in, sim.view(sim.arrays.DELC), "                    DELC", sim.numRows);
-  for (int k = 1; k <= sim.numLayers; ++k) readLayerArrays(sim, pkg, in, k);
+  for (int k = 1; k <= sim.numLayers; ++k) {
+    readLayerArrays(sim, pkg, in, k);
+    // Convertible layers get their horizontal conductances at every iteration; until the
+    // first, they have none.
+    if (pkg.layers.convertible(k)) {
+      for (const PoolArray<float>& a : {sim.arrays.condRight, sim.arrays.condFront}) {
+        auto slice = layerSlice(sim, a, k);
+        std::fill(slice.begin(), slice.end(), 0.0f);
+      }
+    }
+  }
   cutInactiveCells(sim, pkg);
   eliminateIsolatedCells(sim, pkg);
 }

@@ -108,9 +108,9 @@ void readLayerBarriers(Sim& sim, Hfb& pkg, const LayerTable& layers, int k, int 
                                "2I6,') IS ONE MORE THAN THE',I6,' BARRIERS DECLARED'/1X,"
                                "'THE BARRIER COUNTS OF THE LAYERS ADD UP TO MORE THAN THE TOTAL',"
                                "' GIVEN IN THE FIRST RECORD (GRID OF',I6,' ROWS AND',I6,"
-                               "' COLUMNS)')",
+                               "' COLUMNS)'/1X,'HFB INPUT ON ',A,', LINE',I6)",
                                number, k, b.row1, b.row2, b.col1, b.col2, pkg.barrierCount,
-                               sim.numRows, sim.numCols),
+                               sim.numRows, sim.numCols, in.describe(), in.lineNumber),
                  sim.listUnit);
     }
     storeBarrier(list, number, b);

@@ -44,6 +44,7 @@ TEST(HfbRuns, BarrierAcrossAStripOfFixedTransmissivity) {
     const char* layerArrays;
     double characteristic;  // transmissivity or hydraulic conductivity per width
     bool alongColumns;      // the strip runs down a column, the barrier between rows
+    bool gfd = false;       // general finite-difference flow instead of block-centred
   };
   const std::vector<Case> cases = {
       {"confined", " 0", "CONSTANT 10.0\n", 0.05, false},
@@ -51,6 +52,9 @@ TEST(HfbRuns, BarrierAcrossAStripOfFixedTransmissivity) {
       // conductivity per width times the mean thickness is 0.05 again.
       {"convertible", " 3", "CONSTANT 0.5\nCONSTANT 0.0\nCONSTANT 20.0\n", 0.0025, false},
       {"between_rows", " 0", "CONSTANT 10.0\n", 0.05, true},
+      // Conductances per unit thickness 0.5 along rows and columns, the same thickness of 20.
+      {"gfd_convertible", " 3", "CONSTANT 0.5\nCONSTANT 0.5\nCONSTANT 0.0\nCONSTANT 20.0\n", 0.0025,
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,8 +72,14 @@ TEST(HfbRuns, BarrierAcrossAStripOfFixedTransmissivity) {
       m.iboundLayer.push_back(along == 0 || along == 5 ? -1 : 1);
       m.startLayer.push_back(along == 0 ? 100 : along == 5 ? 50 : 75);
     }
-    m.flow = optionsLine(1, 40, -999.0f) + c.layerCode +
-             "\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n" + c.layerArrays;
+    if (c.gfd) {
+      m.flowCode = "GFD";
+      m.flow = i10(1) + i10(40) + "\n" + c.layerCode + "\nCONSTANT 10.0\nCONSTANT 10.0\n" +
+               c.layerArrays;
+    } else {
+      m.flow = optionsLine(1, 40, -999.0f) + c.layerCode +
+               "\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n" + c.layerArrays;
+    }
     m.packages = {{"HFB", barrierFile(barriers, c.characteristic)}};
     const RunResult r = runModel(std::string("hfb_") + c.name, m);
     ASSERT_EQ(r.status, 0) << r.listing;

@@ -94,7 +94,7 @@ TEST(GfdAllocate, BadFirstRecordsStopTheRun) {
   GfdModel m(2, 1, 2, "type_message", i10(1) + i10(0) + "\n 0 5\n");
   EXPECT_NE(testing::stopMessage([&] {
               gfdAllocate(m.sim, m.gfd);
-            }).find("): AQUIFER TYPE   5 OF LAYER   2 IS NOT 0, 1, 2 OR 3"),
+            }).find("), LINE     2: AQUIFER TYPE   5 OF LAYER   2 IS NOT 0, 1, 2 OR 3"),
             std::string::npos);
 }
 

@@ -123,7 +123,9 @@ TEST(HfbInput, BadBarriersAreNamedAndStopTheRun) {
        i10(1) + "\n" + i10(2) + "\n" + barrier(1, 1, 1, 2, 1) + barrier(2, 1, 2, 2, 1),
        {" BARRIER NO.     2 IN LAYER   1 (ROWS     2     2,  COLUMNS     1     2) IS ONE MORE"
         " THAN THE     1 BARRIERS DECLARED\n THE BARRIER COUNTS OF THE LAYERS ADD UP TO MORE THAN"
-        " THE TOTAL GIVEN IN THE FIRST RECORD (GRID OF     3 ROWS AND     4 COLUMNS)"}},
+        " THE TOTAL GIVEN IN THE FIRST RECORD (GRID OF     3 ROWS AND     4 COLUMNS)\n"
+        " HFB INPUT ON UNIT 12 (",
+        "), LINE     4"}},
       {"negative_total",
        i10(-1) + "\n",
        {" HFB INPUT ON UNIT 12 (", "), LINE     1: THE NUMBER OF BARRIERS        -1 IS NEGATIVE"}},
