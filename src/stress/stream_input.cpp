@@ -151,6 +151,23 @@ void checkSource(Sim& sim, const Stream& pkg, int segment, int source, const cha
                                  sim.periodIndex, role, source, segment));
 }
 
+// The water of a segment flows into one segment at most: a tributary named twice would be
+// counted twice. `table` holds the rows read so far, the current one included.
+void checkSingleOutlet(Sim& sim, const Stream& pkg, std::span<const std::int32_t> table,
+                       int segment, int tributary) {
+  if (tributary <= 0) return;
+  const std::size_t rowStart = static_cast<std::size_t>(segment - 1) * pkg.tributaryMax;
+  int claims = 0, first = 0;
+  for (std::size_t n = 0; n < rowStart + pkg.tributaryMax; ++n) {
+    if (table[n] != tributary) continue;
+    if (++claims == 1) first = static_cast<int>(n / pkg.tributaryMax) + 1;
+  }
+  if (claims < 2) return;
+  rejectInput(sim, formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,': TRIBUTARY SEGMENT',I6,"
+                                 "' OF SEGMENT',I6,' ALREADY FLOWS INTO SEGMENT',I6)",
+                                 sim.periodIndex, tributary, segment, first));
+}
+
 void readTributaries(Sim& sim, Stream& pkg, bool print) {
   UnitFile& out = sim.list();
   std::span<std::int32_t> table = sim.view(pkg.tributaryTable);
@@ -163,7 +180,10 @@ void readTributaries(Sim& sim, Stream& pkg, bool print) {
     std::span<std::int32_t> row =
         table.subspan(static_cast<std::size_t>(segment - 1) * pkg.tributaryMax, pkg.tributaryMax);
     readRecord(sim, periodRecord(sim, "TRIBUTARY RECORD OF SEGMENT", segment), "(10I5)", row);
-    for (std::int32_t t : row) checkSource(sim, pkg, segment, t, "TRIBUTARY");
+    for (std::int32_t t : row) {
+      checkSource(sim, pkg, segment, t, "TRIBUTARY");
+      checkSingleOutlet(sim, pkg, table, segment, t);
+    }
     if (print) writeLayout(out, "(20X,I5,20X,10I5)", segment, std::span<const std::int32_t>(row));
   }
 }

@@ -268,6 +268,12 @@ TEST(StreamInput, NetworksThatCannotBeRoutedAreRejected) {
         .reaches = {at(1, 1, 1, -1, 1, 1, 0, 1), at(2, 2, 1, 1, 1, 1, 0, 1)},
         .tributaries = {{2}, {0}}},
        "TRIBUTARY SEGMENT     2 OF SEGMENT     1 IS NOT A SEGMENT LISTED BEFORE IT", 5},
+      // Water of one segment cannot flow into two.
+      {"TributaryOfTwoSegments",
+       {.segments = 3, .tributaryMax = 1,
+        .reaches = {at(1, 1, 1, 5, 1, 1, 0, 1), at(2, 2, 1, -1, 1, 1, 0, 1), at(3, 3, 1, -1, 1, 1, 0, 1)},
+        .tributaries = {{0}, {1}, {1}}},
+       "TRIBUTARY SEGMENT     1 OF SEGMENT     3 ALREADY FLOWS INTO SEGMENT     2", 8},
       {"DiversionFromALaterSegment",
        {.segments = 2, .diversions = 1,
         .reaches = {at(1, 1, 1, 1, 1, 1, 0, 1), at(2, 2, 1, 1, 1, 1, 0, 1)},
