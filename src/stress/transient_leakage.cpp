@@ -83,6 +83,35 @@ void readOptions(Sim& sim, TransientLeakage& pkg) {
   }
 }
 
+// The budget and restart units of the first record must name binary files of the name file,
+// and the restart record, which replaces whatever its file holds, may not share the file of
+// the cell-by-cell records. Found at the start rather than at the first save or at the end.
+void checkBinaryUnits(Sim& sim, const TransientLeakage& pkg) {
+  UnitFile& in = inputFile(sim);
+  const struct {
+    const char* what;
+    int unit;
+  } units[] = {{"THE CELL-BY-CELL UNIT", pkg.tlkBudgetFlag},
+               {"THE RESTART SAVE UNIT", pkg.restartSaveUnit},
+               {"THE RESTART READ UNIT", pkg.restartReadUnit}};
+  for (const auto& u : units) {
+    if (u.unit <= 0) continue;
+    const UnitFile* file = sim.units.find(u.unit);
+    if (file == nullptr || file->form != FileForm::Unformatted) {
+      throw Stop(formatMessage("(1X/1X,'TLK INPUT ON ',A,', LINE',I6,': ',A,' IS',I4,', WHICH',"
+                               "' HAS NO BINARY FILE IN THE NAME FILE')",
+                               in.describe(), in.lineNumber, u.what, u.unit),
+                 kListing);
+    }
+  }
+  if (pkg.restartSaveUnit > 0 && pkg.restartSaveUnit == pkg.tlkBudgetFlag) {
+    throw Stop(formatMessage("(1X/1X,'TLK INPUT ON ',A,', LINE',I6,': THE RESTART RECORD WOULD',"
+                             "' REPLACE THE CELL-BY-CELL RECORDS ON UNIT',I4)",
+                             in.describe(), in.lineNumber, pkg.restartSaveUnit),
+               kListing);
+  }
+}
+
 // The layer above each unit; the unit lies between it and the next layer of the grid.
 void readUnitLayers(Sim& sim, TransientLeakage& pkg) {
   UnitFile& in = inputFile(sim);
@@ -215,6 +244,7 @@ void tlkAllocate(Sim& sim, TransientLeakage& pkg, bool steadyState) {
     return;
   }
   readOptions(sim, pkg);
+  checkBinaryUnits(sim, pkg);
   readUnitLayers(sim, pkg);
   const std::int64_t first = sim.pool.next;
   const auto n3 = static_cast<std::int64_t>(unitCells(sim, pkg));

@@ -1,6 +1,7 @@
 // Transient leakage at the level of its stages: the coefficients of a bed that equilibrates at
-// once, the cells it leaves out, the head it sees in a lower layer with a top, the restart
-// record read back bit for bit and refused when it belongs to another model, and the input it
+// once, the cells it leaves out, the head it sees in a lower layer with a top, the budget with
+// its entries, records and listing, the restart record read back bit for bit, refused when it
+// belongs to another model and never reported as created when cut short, and the input it
 // refuses.
 #include "stress/transient_leakage.h"
 
@@ -31,11 +32,13 @@ std::string leakageInput(int terms, int save, int read, double storage = 1e-4,
          "\nCONSTANT 0.01\nCONSTANT 5.0\nCONSTANT " + std::to_string(storage) + "\n";
 }
 
-// Two layers of one row of `cols` unit cells with a bed between them, read and prepared.
+// Two layers of one row of `cols` unit cells with a bed between them, read and prepared, with
+// binary files on the restart save and budget units.
 struct LeakageModel {
   StressModel m;
   LayerTable layers;
   TransientLeakage tlk;
+  std::string saveFile, budgetFile;
 
   LeakageModel(const std::string& name, const std::string& input, int cols = 1,
                const std::string& restart = "")
@@ -43,6 +46,8 @@ struct LeakageModel {
     layers.setType(1, 0);
     layers.setType(2, 0);
     m.input(kTLK, kTlkUnit, input);
+    saveFile = m.binaryOutput(kSaveUnit);
+    budgetFile = m.binaryOutput(kBudgetUnit);
     if (!restart.empty()) {
       m.sim.units.open(kReadUnit, restart, FileForm::Unformatted, FileAccess::Sequential, 0,
                        FileStatus::Old);
@@ -137,7 +142,7 @@ TEST(TransientLeakage, LowerHeadBelowItsTopCountsAsTheTop) {
 
 TEST(TransientLeakage, RestartRecordIsReadBackBitForBit) {
   LeakageModel first("restart_first", leakageInput(3, kSaveUnit, 0), 2);
-  const std::string name = first.m.binaryOutput(kSaveUnit);
+  const std::string name = first.saveFile;
   first.prepare();
   first.m.head(1, 1, 1) = 2;
   first.m.head(2, 1, 2) = -3;
@@ -202,7 +207,7 @@ std::vector<testing::BudgetRecord> budgetRecords(LeakageModel& lm, const std::st
 // column 3's constant-head lower cell takes 2 CA from the upper one (leakage out).
 TEST(TransientLeakage, BudgetOfAPlainBedCountsConstantHeadLeakageBySide) {
   LeakageModel lm("budget_plain", leakageInput(3, 0, 0, 1e-4, " 1", kBudgetUnit), 3);
-  const std::string name = lm.m.binaryOutput(kBudgetUnit);
+  const std::string name = lm.budgetFile;
   lm.prepare();
   const double heads[3][2] = {{10, 10}, {5, 1}, {5, 3}};
   for (int j = 1; j <= 3; ++j) {
@@ -252,7 +257,7 @@ TEST(TransientLeakage, BedFillingFromRestIsStorageOut) {
     SCOPED_TRACE(terms);
     LeakageModel lm("budget_filling_" + std::to_string(terms),
                     leakageInput(terms, 0, 0, 1e-4, " 1", kBudgetUnit));
-    const std::string name = lm.m.binaryOutput(kBudgetUnit);
+    const std::string name = lm.budgetFile;
     lm.prepare();
     lm.m.sim.DELT = 0.5f;
     tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
@@ -277,7 +282,7 @@ TEST(TransientLeakage, BedFillingFromRestIsStorageOut) {
 // nothing there.
 TEST(TransientLeakage, CellThatLeavesTheFlowDuringTheStepIsCutOff) {
   LeakageModel lm("leaves", leakageInput(3, 0, 0, 1e-4, " 1", kBudgetUnit), 2);
-  const std::string name = lm.m.binaryOutput(kBudgetUnit);
+  const std::string name = lm.budgetFile;
   lm.prepare();
   lm.m.sim.DELT = 0.5f;
   tlkAdvance(lm.m.sim, lm.tlk, lm.layers);
@@ -324,7 +329,7 @@ TEST(TransientLeakage, NegativeBudgetFlagListsTheBedStorageOfEveryCell) {
 // reported as created, and a later run refuses what was written as cut.
 TEST(TransientLeakage, RestartRecordThatCannotBeWrittenWholeStopsTheRun) {
   LeakageModel first("restart_refused", leakageInput(3, kSaveUnit, 0), 2);
-  const std::string name = first.m.binaryOutput(kSaveUnit);
+  const std::string name = first.saveFile;
   first.prepare();
   tlkAdvance(first.m.sim, first.tlk, first.layers);
   rlimit unlimited{};
@@ -378,12 +383,15 @@ TEST(TransientLeakage, UnitsBeyondTheFlowPackagesLayersAreReadThenRefused) {
   EXPECT_EQ(tlk.unitLayerAbove[399], 99);
 }
 
-TEST(TransientLeakage, UnitsThatDoNotLieBetweenTwoLayersAreRefused) {
+// Confining units that do not lie between two layers of the grid, and budget and restart units
+// without a binary file to use, stop the run at allocation.
+TEST(TransientLeakage, UnitsAndFilesTheModelCannotUseAreRefused) {
   struct Case {
     const char* name;
     std::string input;
     const char* message;
     int layers = 2;
+    FileForm form = FileForm::Unformatted;  // of the file opened on kBudgetUnit
   } cases[] = {
       {"TooManyUnits", i10(2) + i10(0) + i10(3) + "\n 1 1\n",
        "  2 CONFINING UNITS EXCEED THE MAXIMUM ALLOWABLE FOR THIS PROBLEM"},
@@ -392,10 +400,20 @@ TEST(TransientLeakage, UnitsThatDoNotLieBetweenTwoLayersAreRefused) {
       {"NegativeCount", i10(-1) + "\n", "THE NUMBER OF CONFINING UNITS        -1 IS NEGATIVE"},
       {"TwoUnitsUnderOneLayer", i10(2) + i10(0) + i10(3) + "\n 2 2\n",
        "CONFINING UNITS   1 AND   2 BOTH LIE BELOW LAYER   2", 3},
+      {"RestartSaveUnitWithoutFile", leakageInput(3, kSaveUnit, 0),
+       "LINE     1: THE RESTART SAVE UNIT IS  60, WHICH HAS NO BINARY FILE IN THE NAME FILE"},
+      {"RestartReadUnitWithoutFile", leakageInput(3, 0, kReadUnit),
+       "THE RESTART READ UNIT IS  61, WHICH HAS NO BINARY FILE IN THE NAME FILE"},
+      {"BudgetUnitOnATextFile", leakageInput(3, 0, 0, 1e-4, " 1", kBudgetUnit),
+       "THE CELL-BY-CELL UNIT IS  62, WHICH HAS NO BINARY FILE IN THE NAME FILE", 2,
+       FileForm::Formatted},
+      {"RestartOverTheBudgetRecords", leakageInput(3, kBudgetUnit, 0, 1e-4, " 1", kBudgetUnit),
+       "THE RESTART RECORD WOULD REPLACE THE CELL-BY-CELL RECORDS ON UNIT  62"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StressModel m(c.layers, 1, 1, std::string("tlk_refused_") + c.name);
+    m.sim.units.open(kBudgetUnit, m.path("budget"), c.form);
     TransientLeakage tlk;
     m.input(kTLK, kTlkUnit, c.input);
     std::string message = testing::stopText([&] { tlkAllocate(m.sim, tlk, false); });
