@@ -115,170 +115,8 @@ template <class V>
   return rhs - Z * hZ - B * hB - D * hD - E * hn - hc * hn - F * hF - H * hH - S * hS;
 }
 
-// The factor step of a cell from its terms and the stored values of its preceding layer (L),
-// row (R) and column (C) neighbours: the pivot d and the cell's intermediate value and three
-// upper-factor coefficients. V is a double for one cell or Lanes for a wavefront step; one
-// division gives the reciprocal of the pivot that serves the four quotients.
-template <class V>
-struct FactorStep {
-  V d, v, uc, ur, ul;
-};
-
-template <class V>
-[[gnu::always_inline]] inline FactorStep<V> factorStep(double p, V D, V F, V B, V H, V Z, V S,
-                                                       V E, V hc, V accelRes, V ucL, V urL,
-                                                       V ulL, V vL, V ucR, V urR, V ulR, V vR,
-                                                       V ucC, V urC, V ulC, V vC) {
-  const V a = Z / (1.0 + p * (urL + ucL));
-  const V b = B / (1.0 + p * (ulR + ucR));
-  const V c = D / (1.0 + p * (ulC + urC));
-  const V d = p * (a * urL + a * ucL + b * ucR + c * urC + b * ulR + c * ulC) + hc + E -
-              a * ulL - b * urR - c * ucC;
-  const V g = 1.0 / d;
-  return {d, (accelRes - a * vL - b * vR - c * vC) * g, (F - p * (b * ucR + a * ucL)) * g,
-          (H - p * (c * urC + a * urL)) * g, (S - p * (b * ulR + c * ulC)) * g};
-}
-
-// Forward pass at one cell: its factor coefficients and intermediate value. A neighbour
-// outside the grid is addressed by offset 0: its conductance is 0 and the cell's own factor
-// entries, still cleared, stand in for it. The heads are not changed. Returns false on a zero
-// pivot.
-template <int Dir>
-[[gnu::always_inline]] inline bool forwardCell(const SipPass& s, const SweepRow& row, int j) {
-  const CellEquations& eq = s.eq;
-  const std::size_t n = row.first + j;
-  if (eq.ibound[n] <= 0) return true;
-  const int nc = eq.numCols;
-  const double* h = eq.head;
-  float* uc = s.upperCol;
-  float* ur = s.upperRow;
-  float* ul = s.upperLay;
-  float* v = s.change;
-  const std::ptrdiff_t lP = row.layPrev, rP = row.rowPrev;
-  const std::ptrdiff_t lF = row.layNext, rF = row.rowNext;
-  const std::ptrdiff_t cP = j > 0 ? -1 : 0, cF = j < nc - 1 ? 1 : 0;
-  const double D = j > 0 ? eq.condRight[n - 1] : 0.0;
-  const double F = j < nc - 1 ? eq.condRight[n] : 0.0;
-  const double B = row.toRowPrev ? row.toRowPrev[j] : 0.0;
-  const double H = row.toRowNext ? row.toRowNext[j] : 0.0;
-  const double Z = row.toLayPrev ? row.toLayPrev[j] : 0.0;
-  const double S = row.toLayNext ? row.toLayNext[j] : 0.0;
-  const double hc = eq.hcof[n];
-  const double E = diagonalSum(D, F, B, H, Z, S);
-  const double r = cellResidual<double>(eq.rhs[n], D, F, B, H, Z, S, E, hc, h[n], h[n + cP],
-                                        h[n + cF], h[n + rP], h[n + rF], h[n + lP], h[n + lF]);
-  const FactorStep<double> f =
-      factorStep<double>(s.param, D, F, B, H, Z, S, E, hc, s.accel * r, uc[n + lP], ur[n + lP],
-                         ul[n + lP], v[n + lP], uc[n + rP], ur[n + rP], ul[n + rP], v[n + rP],
-                         uc[n + cP], ur[n + cP], ul[n + cP], v[n + cP]);
-  if (f.d == 0.0) return false;
-  v[n] = static_cast<float>(f.v);
-  uc[n] = static_cast<float>(f.uc);
-  ur[n] = static_cast<float>(f.ur);
-  ul[n] = static_cast<float>(f.ul);
-  return true;
-}
-
-// The rows of a layer in sweep order.
-template <int Dir>
-SweepRow sweepRowAt(const CellEquations& eq, int kk, int ii) {
-  const int k = Dir > 0 ? kk : eq.numLayers - 1 - kk;
-  const int i = Dir > 0 ? ii : eq.numRows - 1 - ii;
-  return sweepRow<Dir>(eq, k, i);
-}
-
-// Forward pass, cell by cell in sweep order; stops the run at the first zero pivot.
-template <int Dir>
-void forwardPassInOrder(const SipPass& s) {
-  const CellEquations& eq = s.eq;
-  for (int kk = 0; kk < eq.numLayers; ++kk) {
-    for (int ii = 0; ii < eq.numRows; ++ii) {
-      const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
-      for (int j = 0; j < eq.numCols; ++j) {
-        if (!forwardCell<Dir>(s, row, j)) {
-          const GridCell c = eq.cellOf(row.first + j);
-          stopZeroPivot(c.layer, c.row, c.col);
-        }
-      }
-    }
-  }
-}
-
-// Several rows of a layer are swept together along a wavefront: row r of a group works one
-// column behind row r - 1, so every cell still finds its preceding neighbours done and the
-// cells of one wavefront step are independent of each other. Their arithmetic is then done
-// side by side in small vectors, operation for operation as in the cell-by-cell pass, so
-// every rounding is the same; the divisions of several cells share the divider. A lane whose
-// row has not reached the grid yet, has left it, or is missing from a short last group is
-// idle: it is computed along on a stand-in cell and nothing of it is kept.
-constexpr int kLanes = kSipLanes;
-using Lanes = lanes::Lanes<kLanes>;
-using LanesF = lanes::LanesF<kLanes>;
-
-template <class F>
-[[gnu::always_inline]] inline Lanes lanesOf(F f) {
-  return lanes::make<kLanes>(f);
-}
-using lanes::shiftIn;
-
-struct RowGroup {
-  SweepRow row[kLanes];
-  int rows;  // rows in the group; the other lanes repeat the last one and stay idle
-};
-
-// The terms of a group's cells that do not depend on the factor: the six conductances, the
-// diagonal sum E, hcof and the accelerated residual, row by row (entry r * stride + kLanes + j
-// for column j of row r; the margins keep the reads of idle lanes inside). They are computed
-// for whole rows in plain loops the compiler can turn into vector code, before the wavefront
-// reads them.
-enum Term { kD, kF, kB, kH, kZ, kS, kE, kHcof, kResidual, kTermCount };
-
-struct GroupTerms {
-  double* at;
-  std::size_t stride;  // entries of one row of a term
-  double* term(Term t) const { return at + t * stride * kLanes; }
-};
-
-std::size_t groupStride(int numCols) { return static_cast<std::size_t>(numCols) + 2 * kLanes; }
-
-// The terms of one row: conductances toward a row or layer outside the grid read as the
-// zeros of `zeros`, the heads there as the cell's own (each multiplied by a zero
-// conductance, as in the cell-by-cell pass). `prepareRow` fills the inner columns, `edgeTerms`
-// the first and last column of the grid.
-struct RowTerms {
-  const float* right;
-  const float *toB, *toH, *toZ, *toS;
-  const float* hcof;
-  const float* rhs;
-  const double *h, *hZ, *hB, *hH, *hS;
-  double* out[kTermCount];
-};
-
-RowTerms rowTerms(const SipPass& s, const SweepRow& row, const float* zeros, const GroupTerms& w,
-                  int r) {
-  const CellEquations& eq = s.eq;
-  const std::size_t first = row.first;
-  RowTerms t;
-  t.right = eq.condRight + first;
-  t.toB = row.toRowPrev ? row.toRowPrev : zeros;
-  t.toH = row.toRowNext ? row.toRowNext : zeros;
-  t.toZ = row.toLayPrev ? row.toLayPrev : zeros;
-  t.toS = row.toLayNext ? row.toLayNext : zeros;
-  t.hcof = eq.hcof + first;
-  t.rhs = eq.rhs + first;
-  t.h = eq.head + first;
-  t.hZ = t.h + row.layPrev;
-  t.hB = t.h + row.rowPrev;
-  t.hH = t.h + row.rowNext;
-  t.hS = t.h + row.layNext;
-  for (int k = 0; k < kTermCount; ++k) {
-    t.out[k] = w.term(static_cast<Term>(k)) + static_cast<std::size_t>(r) * w.stride + kLanes;
-  }
-  return t;
-}
-
-// The terms of one value (double) or two neighbouring values (a pair) of a row, loaded from
-// the single-precision arrays widened and from the double-precision heads, and stored.
+// The terms of one value (double) or two neighbouring values (a pair vector) of a row, loaded
+// from the single-precision arrays widened and from the double-precision heads.
 template <class V>
 V widenedAt(const float* x);
 template <>
@@ -302,138 +140,319 @@ void storeAt(double* x, V v) {
   std::memcpy(x, &v, sizeof v);
 }
 
-// The terms of the cells from column j (one or two of them as V holds): D and F are the
-// conductances toward the preceding and following column and hD, hF the heads there (0 and
-// the cell's own head toward a column outside the grid). The diagonal sum E and the
-// accelerated residual follow the cell-by-cell pass operation for operation.
-template <class V>
-void storeTerms(const RowTerms& t, double accel, int j, V D, V F, V hD, V hF) {
-  const V B = widenedAt<V>(t.toB + j), H = widenedAt<V>(t.toH + j);
-  const V Z = widenedAt<V>(t.toZ + j), S = widenedAt<V>(t.toS + j);
-  const V E = diagonalSum(D, F, B, H, Z, S);
-  const V hc = widenedAt<V>(t.hcof + j);
-  const V res = cellResidual<V>(widenedAt<V>(t.rhs + j), D, F, B, H, Z, S, E, hc,
-                                loadAt<V>(t.h + j), hD, hF, loadAt<V>(t.hB + j),
-                                loadAt<V>(t.hH + j), loadAt<V>(t.hZ + j), loadAt<V>(t.hS + j));
-  const V value[kTermCount] = {D, F, B, H, Z, S, E, hc, accel * res};
-  for (int k = 0; k < kTermCount; ++k) storeAt<V>(t.out[k] + j, value[k]);
-}
-
-// A column at the edge of the grid: the conductance toward a missing column is 0 and its head
-// the cell's own.
-void edgeTerms(const SipPass& s, const RowTerms& t, int j) {
-  const int nc = s.eq.numCols;
-  const int cP = j > 0 ? -1 : 0, cF = j < nc - 1 ? 1 : 0;
-  const double D = j > 0 ? t.right[j - 1] : 0.0;
-  const double F = j < nc - 1 ? t.right[j] : 0.0;
-  storeTerms<double>(t, s.accel, j, D, F, t.h[j + cP], t.h[j + cF]);
-}
-
-// The inner columns two at a time in pair vectors, then the edges.
-void prepareRow(const SipPass& s, const RowTerms& t) {
-  using lanes::Pair;
-  const int nc = s.eq.numCols;
-  int j = 1;
-  for (; j + 2 <= nc - 1; j += 2) {
-    storeTerms<Pair>(t, s.accel, j, widenedAt<Pair>(t.right + j - 1),
-                     widenedAt<Pair>(t.right + j), loadAt<Pair>(t.h + j - 1),
-                     loadAt<Pair>(t.h + j + 1));
-  }
-  for (; j < nc - 1; ++j) {
-    storeTerms<double>(t, s.accel, j, t.right[j - 1], t.right[j], t.h[j - 1], t.h[j + 1]);
-  }
-  edgeTerms(s, t, 0);
-  if (nc > 1) edgeTerms(s, t, nc - 1);
-}
-
-void prepareGroup(const SipPass& s, const RowGroup& g, const float* zeros, const GroupTerms& w) {
-  for (int r = 0; r < g.rows; ++r) prepareRow(s, rowTerms(s, g.row[r], zeros, w, r));
-}
-
-// The factor values of the previous wavefront step, as stored (0 for an inactive or idle
-// cell): for each lane those of its preceding column, and for lane r > 0 those of its
-// preceding row.
-struct Carry {
-  Lanes uc, ur, ul, v;
+// What the factor step of a row's cell takes from its row, its preceding row (R) and its
+// preceding layer (L): a neighbour outside the grid has conductance 0, its head is the cell's
+// own and its factor entries the zeros of `zeros`.
+struct ForwardRowIn {
+  const float* right;
+  const float *toB, *toH, *toZ, *toS;
+  const float* hcof;
+  const float* rhs;
+  const double *h, *hB, *hH, *hZ, *hS;
+  const float *ucL, *urL, *ulL, *vL;
+  const float *ucR, *urR, *ulR, *vR;
 };
 
-[[gnu::always_inline]] inline Lanes loadTerm(const GroupTerms& w, Term term, int t) {
-  const double* x = w.term(term) + kLanes + t;
-  const std::size_t stride = w.stride - 1;  // lane r reads column t - r of row r
-  return lanesOf([&](int r) { return x[r * stride]; });
+ForwardRowIn forwardRowIn(const SipPass& s, const SweepRow& row, const float* zeros) {
+  const CellEquations& eq = s.eq;
+  const std::size_t n = row.first;
+  auto from = [&](const float* x, std::ptrdiff_t offset) { return offset != 0 ? x + n + offset : zeros; };
+  ForwardRowIn in;
+  in.right = eq.condRight + n;
+  in.toB = row.toRowPrev ? row.toRowPrev : zeros;
+  in.toH = row.toRowNext ? row.toRowNext : zeros;
+  in.toZ = row.toLayPrev ? row.toLayPrev : zeros;
+  in.toS = row.toLayNext ? row.toLayNext : zeros;
+  in.hcof = eq.hcof + n;
+  in.rhs = eq.rhs + n;
+  in.h = eq.head + n;
+  in.hB = in.h + row.rowPrev;
+  in.hH = in.h + row.rowNext;
+  in.hZ = in.h + row.layPrev;
+  in.hS = in.h + row.layNext;
+  in.ucL = from(s.upperCol, row.layPrev);
+  in.urL = from(s.upperRow, row.layPrev);
+  in.ulL = from(s.upperLay, row.layPrev);
+  in.vL = from(s.change, row.layPrev);
+  in.ucR = from(s.upperCol, row.rowPrev);
+  in.urR = from(s.upperRow, row.rowPrev);
+  in.ulR = from(s.upperLay, row.rowPrev);
+  in.vR = from(s.change, row.rowPrev);
+  return in;
 }
 
-// The cells of the lanes at columns `col` and whether each is active (in the grid, in the
-// group and IBOUND > 0); false when none is. An idle lane stands on its row's first cell.
-[[gnu::always_inline]] inline bool laneCells(const CellEquations& eq, const RowGroup& g,
-                                             const int* col, std::size_t* n, bool* active) {
-  bool any = false;
-  for (int r = 0; r < kLanes; ++r) {
-    const bool inGrid = r < g.rows && col[r] >= 0 && col[r] < eq.numCols;
-    n[r] = g.row[r].first + static_cast<std::size_t>(inGrid ? col[r] : 0);
-    active[r] = inGrid && eq.ibound[n[r]] > 0;
-    any |= active[r];
-  }
-  return any;
+// The part of a cell's factor step that does not depend on the cell before it in the row:
+// the weights a and b of the preceding layer and row, and the sums they enter.
+template <class V>
+struct RowPart {
+  V D, sumAB, diagAB, vNum, ucNum, aUrL, H, bUlR, S;
+};
+inline constexpr int kRowPartCount = 9;
+
+// The row part of a cell stored as term k at out[k * stride], and read back.
+template <class V>
+void storeRowPart(const RowPart<V>& t, double* out, std::size_t stride) {
+  const V values[kRowPartCount] = {t.D, t.sumAB, t.diagAB, t.vNum, t.ucNum,
+                                   t.aUrL, t.H, t.bUlR, t.S};
+  for (int k = 0; k < kRowPartCount; ++k) storeAt<V>(out + k * stride, values[k]);
 }
 
-// One wavefront step of the forward pass: lane r at column t - r of its row. A missing
-// preceding column reads as the idle lane before it, that is as 0, like the cleared entries
-// the cell-by-cell pass reads there. Returns false on a zero pivot of an active cell.
-[[gnu::always_inline]] inline bool forwardLanes(const SipPass& s, const RowGroup& g,
-                                                const GroupTerms& w, int t, Carry& c) {
-  int col[kLanes];
-  for (int r = 0; r < kLanes; ++r) col[r] = t - r;
-  std::size_t n[kLanes];
-  bool active[kLanes];
-  if (!laneCells(s.eq, g, col, n, active)) {
-    c = Carry{};
-    return true;
-  }
-  const double p = s.param;
-  float* uc = s.upperCol;
-  float* ur = s.upperRow;
-  float* ul = s.upperLay;
-  float* v = s.change;
-  auto above = [&](const float* x) {
-    return lanesOf([&](int r) { return static_cast<double>(x[n[r] + g.row[r].layPrev]); });
-  };
-  const std::size_t behind = n[0] + g.row[0].rowPrev;
-  const Lanes ucL = above(uc), urL = above(ur), ulL = above(ul), vL = above(v);
-  const Lanes ucR = shiftIn(c.uc, uc[behind]), urR = shiftIn(c.ur, ur[behind]);
-  const Lanes ulR = shiftIn(c.ul, ul[behind]), vR = shiftIn(c.v, v[behind]);
-  const Lanes ucC = c.uc, urC = c.ur, ulC = c.ul, vC = c.v;
-  const Lanes D = loadTerm(w, kD, t), F = loadTerm(w, kF, t), B = loadTerm(w, kB, t);
-  const Lanes H = loadTerm(w, kH, t), Z = loadTerm(w, kZ, t), S = loadTerm(w, kS, t);
-  const Lanes E = loadTerm(w, kE, t), hc = loadTerm(w, kHcof, t);
-  const FactorStep<Lanes> f =
-      factorStep<Lanes>(p, D, F, B, H, Z, S, E, hc, loadTerm(w, kResidual, t), ucL, urL, ulL, vL,
-                        ucR, urR, ulR, vR, ucC, urC, ulC, vC);
-  const LanesF vN = lanes::rounded(f.v);
-  const LanesF ucN = lanes::rounded(f.uc);
-  const LanesF urN = lanes::rounded(f.ur);
-  const LanesF ulN = lanes::rounded(f.ul);
-  for (int r = 0; r < kLanes; ++r) {
-    if (!active[r]) continue;
-    v[n[r]] = vN[r];
-    uc[n[r]] = ucN[r];
-    ur[n[r]] = urN[r];
-    ul[n[r]] = ulN[r];
-  }
-  c = {lanes::keepOr0(lanes::widened(ucN), active), lanes::keepOr0(lanes::widened(urN), active),
-       lanes::keepOr0(lanes::widened(ulN), active), lanes::keepOr0(lanes::widened(vN), active)};
-  return !lanes::anyZero(f.d, active);
+template <class Load>
+[[gnu::always_inline]] inline auto rowPartFrom(Load&& term) {
+  return RowPart<decltype(term(0))>{term(0), term(1), term(2), term(3), term(4),
+                                    term(5), term(6), term(7), term(8)};
 }
 
-// The rows `first`, `first` + step, ... (sweep positions, `rows` of them) of layer kk.
+// The row part at column j; D and F are the conductances toward the preceding and following
+// column and hD, hF the heads there (0 and the cell's own head toward a column outside the
+// grid). The diagonal sum and the residual are those of the cell's equation at the current
+// heads.
+template <class V>
+[[gnu::always_inline]] inline RowPart<V> rowPart(const ForwardRowIn& in, double p, double accel,
+                                                 int j, V D, V F, V hD, V hF) {
+  const V B = widenedAt<V>(in.toB + j), H = widenedAt<V>(in.toH + j);
+  const V Z = widenedAt<V>(in.toZ + j), S = widenedAt<V>(in.toS + j);
+  const V E = diagonalSum(D, F, B, H, Z, S);
+  const V hc = widenedAt<V>(in.hcof + j);
+  const V res = cellResidual<V>(widenedAt<V>(in.rhs + j), D, F, B, H, Z, S, E, hc,
+                                loadAt<V>(in.h + j), hD, hF, loadAt<V>(in.hB + j),
+                                loadAt<V>(in.hH + j), loadAt<V>(in.hZ + j), loadAt<V>(in.hS + j));
+  const V ucL = widenedAt<V>(in.ucL + j), urL = widenedAt<V>(in.urL + j);
+  const V ulL = widenedAt<V>(in.ulL + j), vL = widenedAt<V>(in.vL + j);
+  const V ucR = widenedAt<V>(in.ucR + j), urR = widenedAt<V>(in.urR + j);
+  const V ulR = widenedAt<V>(in.ulR + j), vR = widenedAt<V>(in.vR + j);
+  const V a = Z / (1.0 + p * (urL + ucL));
+  const V b = B / (1.0 + p * (ulR + ucR));
+  return {D,
+          a * urL + a * ucL + b * ucR + b * ulR,
+          hc + E - a * ulL - b * urR,
+          accel * res - a * vL - b * vR,
+          F - p * (b * ucR + a * ucL),
+          a * urL,
+          H,
+          b * ulR,
+          S};
+}
+
+// The row part of column j, whatever the column: the edges lack a neighbour.
+template <class V>
+RowPart<V> rowPartAt(const ForwardRowIn& in, double p, double accel, int j, int nc);
+template <>
+inline RowPart<double> rowPartAt<double>(const ForwardRowIn& in, double p, double accel, int j,
+                                         int nc) {
+  const bool before = j > 0, after = j < nc - 1;
+  return rowPart<double>(in, p, accel, j, before ? in.right[j - 1] : 0.0,
+                         after ? in.right[j] : 0.0, in.h[before ? j - 1 : j],
+                         in.h[after ? j + 1 : j]);
+}
+
+// The factor step's remaining part, with the stored values of the cell before it in the row
+// (C): its weight c, the pivot d, and the intermediate value and upper-factor coefficients
+// of the cell, one division giving the reciprocal of the pivot for the four quotients.
+template <class V>
+struct CellFactor {
+  V d, v, uc, ur, ul;  // before they are stored in single precision
+};
+
+template <class V>
+[[gnu::always_inline]] inline CellFactor<V> chainStep(const RowPart<V>& t, double p, V ucC,
+                                                      V urC, V ulC, V vC) {
+  const V c = t.D / (1.0 + p * (ulC + urC));
+  const V d = p * (t.sumAB + c * urC + c * ulC) + t.diagAB - c * ucC;
+  const V g = 1.0 / d;
+  return {d, (t.vNum - c * vC) * g, t.ucNum * g, (t.H - p * (c * urC + t.aUrL)) * g,
+          (t.S - p * (t.bUlR + c * ulC)) * g};
+}
+
+// Forward pass at one cell, for the ordered pass: the same arithmetic as the row-by-row pass.
+// Returns false on a zero pivot.
 template <int Dir>
-RowGroup rowGroup(const CellEquations& eq, int kk, int first, int step, int rows) {
-  RowGroup g;
-  g.rows = rows;
-  for (int r = 0; r < kLanes; ++r) {
-    g.row[r] = sweepRowAt<Dir>(eq, kk, first + step * std::min(r, rows - 1));
+bool forwardCell(const SipPass& s, const SweepRow& row, const float* zeros, int j) {
+  const CellEquations& eq = s.eq;
+  const std::size_t n = row.first + j;
+  if (eq.ibound[n] <= 0) return true;
+  const RowPart<double> t = rowPartAt<double>(forwardRowIn(s, row, zeros), s.param,
+                                              s.accel, j, eq.numCols);
+  const bool before = j > 0;
+  const CellFactor<double> f = chainStep<double>(
+      t, s.param, before ? s.upperCol[n - 1] : 0.0, before ? s.upperRow[n - 1] : 0.0,
+      before ? s.upperLay[n - 1] : 0.0, before ? s.change[n - 1] : 0.0);
+  if (f.d == 0.0) return false;
+  s.change[n] = static_cast<float>(f.v);
+  s.upperCol[n] = static_cast<float>(f.uc);
+  s.upperRow[n] = static_cast<float>(f.ur);
+  s.upperLay[n] = static_cast<float>(f.ul);
+  return true;
+}
+
+// The rows of a layer in sweep order.
+template <int Dir>
+SweepRow sweepRowAt(const CellEquations& eq, int kk, int ii) {
+  const int k = Dir > 0 ? kk : eq.numLayers - 1 - kk;
+  const int i = Dir > 0 ? ii : eq.numRows - 1 - ii;
+  return sweepRow<Dir>(eq, k, i);
+}
+
+// Forward pass, cell by cell in sweep order; stops the run at the first zero pivot.
+template <int Dir>
+void forwardPassInOrder(const SipPass& s, const float* zeros) {
+  const CellEquations& eq = s.eq;
+  for (int kk = 0; kk < eq.numLayers; ++kk) {
+    for (int ii = 0; ii < eq.numRows; ++ii) {
+      const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
+      for (int j = 0; j < eq.numCols; ++j) {
+        if (!forwardCell<Dir>(s, row, zeros, j)) {
+          const GridCell c = eq.cellOf(row.first + j);
+          stopZeroPivot(c.layer, c.row, c.col);
+        }
+      }
+    }
   }
-  return g;
+}
+
+// The row parts of a whole row into `out` (term k of column j at out[k * numCols + j]): the
+// inner columns two at a time in pair vectors, then the rest one by one.
+void storeRowParts(const SipPass& s, const ForwardRowIn& in, double* out) {
+  using lanes::Pair;
+  const int nc = s.eq.numCols;
+  const std::size_t stride = static_cast<std::size_t>(nc);
+  auto store = [&](int j, const auto& t) { storeRowPart(t, out + j, stride); };
+  int j = 1;
+  for (; j + 2 <= nc - 1; j += 2) {
+    store(j, rowPart<Pair>(in, s.param, s.accel, j, widenedAt<Pair>(in.right + j - 1),
+                           widenedAt<Pair>(in.right + j), loadAt<Pair>(in.h + j - 1),
+                           loadAt<Pair>(in.h + j + 1)));
+  }
+  for (; j < nc - 1; ++j) store(j, rowPartAt<double>(in, s.param, s.accel, j, nc));
+  store(0, rowPartAt<double>(in, s.param, s.accel, 0, nc));
+  if (nc > 1) store(nc - 1, rowPartAt<double>(in, s.param, s.accel, nc - 1, nc));
+}
+
+// A row of the forward pass ready for its chain: where its cells are and its row parts.
+struct ForwardRow {
+  std::size_t first;
+  const double* parts;
+};
+
+// The row parts of the rows of a step taken two rows to a pair vector.
+struct PairRows {
+  const ForwardRow* rows;
+  std::size_t stride;
+
+  // Term k of column j of the two rows of pair i.
+  lanes::Pair part(int i, int k, int j) const {
+    const std::size_t at = k * stride + static_cast<std::size_t>(j);
+    return lanes::Pair{rows[2 * i].parts[at], rows[2 * i + 1].parts[at]};
+  }
+};
+
+// The factor steps along the rows of a step side by side, two rows to a pair vector and a
+// last row on its own, each carrying the stored values of the cell before it (+0 for a cell
+// that is not active, as it stores). Returns false when an active cell's pivot came out 0.
+template <int Pairs, bool Single>
+bool forwardChains(const SipPass& s, const ForwardRow* rows) {
+  using lanes::Pair;
+  using lanes::PairF;
+  using lanes::PairMask;
+  const CellEquations& eq = s.eq;
+  const int nc = eq.numCols;
+  const std::size_t stride = static_cast<std::size_t>(nc);
+  const double p = s.param;
+  const PairRows pairs{rows, stride};
+  Pair uc[Pairs + 1], ur[Pairs + 1], ul[Pairs + 1], v[Pairs + 1];
+  for (int i = 0; i <= Pairs; ++i) uc[i] = ur[i] = ul[i] = v[i] = Pair{0.0, 0.0};
+  double ucS = 0, urS = 0, ulS = 0, vS = 0;
+  PairMask zeroPivot = {0, 0};
+  bool zeroSingle = false;
+  for (int j = 0; j < nc; ++j) {
+    for (int i = 0; i < Pairs; ++i) {
+      const RowPart<Pair> part = rowPartFrom([&](int k) { return pairs.part(i, k, j); });
+      const CellFactor<Pair> f = chainStep<Pair>(part, p, uc[i], ur[i], ul[i], v[i]);
+      const std::size_t n0 = rows[2 * i].first + j, n1 = rows[2 * i + 1].first + j;
+      const PairMask active = {eq.ibound[n0] > 0 ? -1LL : 0LL, eq.ibound[n1] > 0 ? -1LL : 0LL};
+      zeroPivot |= (f.d == 0.0) & active;
+      auto kept = [&](Pair x) {
+        const Pair stored = __builtin_convertvector(__builtin_convertvector(x, PairF), Pair);
+        return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(stored) & active);
+      };
+      v[i] = kept(f.v);
+      uc[i] = kept(f.uc);
+      ur[i] = kept(f.ur);
+      ul[i] = kept(f.ul);
+      s.change[n0] = static_cast<float>(v[i][0]);
+      s.change[n1] = static_cast<float>(v[i][1]);
+      s.upperCol[n0] = static_cast<float>(uc[i][0]);
+      s.upperCol[n1] = static_cast<float>(uc[i][1]);
+      s.upperRow[n0] = static_cast<float>(ur[i][0]);
+      s.upperRow[n1] = static_cast<float>(ur[i][1]);
+      s.upperLay[n0] = static_cast<float>(ul[i][0]);
+      s.upperLay[n1] = static_cast<float>(ul[i][1]);
+    }
+    if (Single) {
+      const double* t = rows[2 * Pairs].parts + j;
+      const RowPart<double> part = rowPartFrom([&](int k) { return t[k * stride]; });
+      const CellFactor<double> f = chainStep<double>(part, p, ucS, urS, ulS, vS);
+      const std::size_t n = rows[2 * Pairs].first + j;
+      const bool active = eq.ibound[n] > 0;
+      zeroSingle |= active && f.d == 0.0;
+      auto kept = [&](double x) { return active ? static_cast<float>(x) : 0.0f; };
+      s.change[n] = kept(f.v);
+      s.upperCol[n] = kept(f.uc);
+      s.upperRow[n] = kept(f.ur);
+      s.upperLay[n] = kept(f.ul);
+      vS = s.change[n];
+      ucS = s.upperCol[n];
+      urS = s.upperRow[n];
+      ulS = s.upperLay[n];
+    }
+  }
+  return (zeroPivot[0] | zeroPivot[1]) == 0 && !zeroSingle;
+}
+
+// Layers swept side by side by both passes, each one row behind the layer before it.
+constexpr int kSweepLayers = 4;
+
+// Forward pass row by row: for kSweepLayers layers side by side, each one row behind the one
+// before it, the row parts of every row of a step and then their chains. A row needs the row
+// before it in its layer and the same row of the layer before it done, and finds them so:
+// the numbers are those of the ordered pass. Every cell of a row is written (0 where it is
+// not active), so nothing needs clearing beforehand. Returns false when a pivot came out 0
+// (the ordered pass then names the first such cell).
+template <int Dir>
+bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
+  const CellEquations& eq = s.eq;
+  const int nl = eq.numLayers, nr = eq.numRows;
+  const std::size_t rowParts = kRowPartCount * static_cast<std::size_t>(eq.numCols);
+  bool ok = true;
+  for (int g0 = 0; g0 < nl; g0 += kSweepLayers) {
+    const int layers = std::min(kSweepLayers, nl - g0);
+    for (int step = 0; step < nr + layers - 1; ++step) {
+      ForwardRow rows[kSweepLayers];
+      int count = 0;
+      for (int q = 0; q < layers; ++q) {
+        const int ii = step - q;
+        if (ii < 0 || ii >= nr) continue;
+        const SweepRow row = sweepRowAt<Dir>(eq, g0 + q, ii);
+        double* parts = buffers + q * rowParts;
+        storeRowParts(s, forwardRowIn(s, row, zeros), parts);
+        rows[count++] = ForwardRow{row.first, parts};
+      }
+      static_assert(kSweepLayers == 4);
+      switch (count) {
+        case 1: ok &= forwardChains<0, true>(s, rows); break;
+        case 2: ok &= forwardChains<1, false>(s, rows); break;
+        case 3: ok &= forwardChains<1, true>(s, rows); break;
+        default: ok &= forwardChains<2, false>(s, rows); break;
+      }
+    }
+  }
+  return ok;
+}
+
+// The row scratch of the two passes: the row parts of the forward pass for each layer swept
+// side by side (the backward pass needs less).
+std::size_t rowScratchSize(int numCols) {
+  return kSweepLayers * kRowPartCount * static_cast<std::size_t>(std::max(numCols, 0));
 }
 
 // Clears the factor and the intermediate values of `count` cells from `first`.
@@ -443,27 +462,6 @@ void clearScratch(const SipPass& s, std::size_t first, std::size_t count) {
   std::memset(s.upperRow + first, 0, bytes);
   std::memset(s.upperLay + first, 0, bytes);
   std::memset(s.change + first, 0, bytes);
-}
-
-// Forward pass in groups of rows, each group's rows cleared just before it is swept (while
-// they are being brought into the cache anyway): every cell read as a preceding neighbour or
-// as a stand-in for a missing one is then either done in this call or still 0. Returns false
-// when a pivot came out zero (the ordered pass then names the first such cell).
-template <int Dir>
-bool forwardPass(const SipPass& s, const float* zeros, const GroupTerms& w) {
-  const CellEquations& eq = s.eq;
-  const int nc = eq.numCols, nr = eq.numRows;
-  bool ok = true;
-  for (int kk = 0; kk < eq.numLayers; ++kk) {
-    for (int ii = 0; ii < nr; ii += kLanes) {
-      const RowGroup g = rowGroup<Dir>(eq, kk, ii, 1, std::min(kLanes, nr - ii));
-      for (int r = 0; r < g.rows; ++r) clearScratch(s, g.row[r].first, nc);
-      prepareGroup(s, g, zeros, w);
-      Carry c{};
-      for (int t = 0; t < nc + kLanes - 1; ++t) ok &= forwardLanes(s, g, w, t, c);
-    }
-  }
-  return ok;
 }
 
 // What the backward pass gathers beside the heads: the largest change and the running sum of
@@ -567,9 +565,6 @@ LargestChange finishRow(const SipPass& s, const BackwardRow& r, double& poison) 
   return largest;
 }
 
-// Layers of the backward pass swept side by side, each one row behind the layer before it.
-constexpr int kBackwardLayers = 4;
-
 // Backward pass: the head changes in the reverse order of the forward pass, row by row. A
 // row needs the row after it in its layer and the same row of the layer after it done: the
 // layers of a group go side by side, each one row behind the one before, so every row finds
@@ -581,10 +576,10 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
   const std::size_t nc = static_cast<std::size_t>(eq.numCols);
   RowOrderedLargest largest;
   double poison = 0.0;
-  for (int g0 = 0; g0 < nl; g0 += kBackwardLayers) {
-    const int layers = std::min(kBackwardLayers, nl - g0);
+  for (int g0 = 0; g0 < nl; g0 += kSweepLayers) {
+    const int layers = std::min(kSweepLayers, nl - g0);
     for (int step = 0; step < nr + layers - 1; ++step) {
-      BackwardRow rows[kBackwardLayers];
+      BackwardRow rows[kSweepLayers];
       int count = 0;
       for (int q = 0; q < layers; ++q) {
         const int back = step - q;  // rows already done in this layer
@@ -600,7 +595,7 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
         case 1: backwardChains<1>(s, rows); break;
         case 2: backwardChains<2>(s, rows); break;
         case 3: backwardChains<3>(s, rows); break;
-        default: backwardChains<kBackwardLayers>(s, rows); break;
+        default: backwardChains<kSweepLayers>(s, rows); break;
       }
       for (int q = 0; q < count; ++q) largest.offer(finishRow(s, rows[q], poison), rows[q].position);
     }
@@ -608,29 +603,18 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
   return {largest.largest, poison};
 }
 
-// The group scratch, sized for the grid once (at allocate, or at the first call of a package
-// that was given its arrays another way).
-GroupTerms groupTerms(Sip& pkg, int numCols) {
-  const std::size_t stride = groupStride(numCols);
-  if (pkg.groupTerms.size() != stride * kLanes * kTermCount) sipSizeScratch(pkg, numCols);
-  return {pkg.groupTerms.data(), stride};
-}
-
-// The row buffers of the backward pass, sized with the group scratch.
-double* backwardBuffers(Sip& pkg, int numCols) {
-  if (pkg.backwardTerms.size() != kBackwardLayers * static_cast<std::size_t>(numCols)) {
-    sipSizeScratch(pkg, numCols);
-  }
-  return pkg.backwardTerms.data();
+// The row scratch of both passes, sized for the grid once (at allocate, or at the first call
+// of a package that was given its arrays another way).
+double* rowScratch(Sip& pkg, int numCols) {
+  if (pkg.rowTerms.size() != rowScratchSize(numCols)) sipSizeScratch(pkg, numCols);
+  return pkg.rowTerms.data();
 }
 
 }  // namespace
 
 void sipSizeScratch(Sip& pkg, int numCols) {
-  const std::size_t cols = static_cast<std::size_t>(std::max(numCols, 0));
-  pkg.groupTerms.assign(groupStride(numCols) * kLanes * kTermCount, 0.0);
-  pkg.backwardTerms.assign(kBackwardLayers * cols, 0.0);
-  pkg.zeroRow.assign(cols, 0.0f);
+  pkg.rowTerms.assign(rowScratchSize(numCols), 0.0);
+  pkg.zeroRow.assign(static_cast<std::size_t>(std::max(numCols, 0)), 0.0f);
 }
 
 void sipParamsFromSeed(float seed, float* params, int count) {
@@ -772,20 +756,19 @@ void sipSolve(Sim& sim, Sip& pkg) {
             params[(sim.iterIndex - 1) % pkg.iterParamCount],
             pkg.accelParam};
   const bool forwardSweep = sim.iterIndex % 2 == 1;
-  const GroupTerms terms = groupTerms(pkg, s.eq.numCols);
+  double* rowTerms = rowScratch(pkg, s.eq.numCols);
   const float* zeros = pkg.zeroRow.data();
   const bool factored =
-      forwardSweep ? forwardPass<1>(s, zeros, terms) : forwardPass<-1>(s, zeros, terms);
+      forwardSweep ? forwardPass<1>(s, zeros, rowTerms) : forwardPass<-1>(s, zeros, rowTerms);
   if (!factored) {
     // Build the factor again in order, to stop at the first zero pivot of the sweep.
     clearScratch(s, 0, s.eq.numCells);
     if (forwardSweep) {
-      forwardPassInOrder<1>(s);
+      forwardPassInOrder<1>(s, zeros);
     } else {
-      forwardPassInOrder<-1>(s);
+      forwardPassInOrder<-1>(s, zeros);
     }
   }
-  double* rowTerms = backwardBuffers(pkg, s.eq.numCols);
   const BackwardTally tally =
       forwardSweep ? backwardPass<1>(s, rowTerms) : backwardPass<-1>(s, rowTerms);
   finishOuterIteration(sim, kName, s.eq, tally.poison, tally.largest, pkg.headCloseCrit,

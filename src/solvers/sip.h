@@ -9,9 +9,6 @@
 
 namespace aq {
 
-// Rows of a layer swept together along a wavefront.
-inline constexpr int kSipLanes = 4;
-
 struct Sip {
   // Settings.
   int iterParamCount = 0;
@@ -28,13 +25,11 @@ struct Sip {
   PoolArray<std::int32_t> maxChangeCellByIter;    // layer, row, column per iteration
   PoolArray<float> iterParams;
 
-  // Scratch of one group of rows, outside the pool and sized once for the grid: the
-  // factor-independent terms of its cells by wavefront step, and a row of zero conductances
-  // standing for a row or layer outside the grid.
-  std::vector<double> groupTerms;
+  // Scratch outside the pool, sized once for the grid: the terms of the rows the passes sweep
+  // side by side, and a row of zeros standing for the factor and conductances of a row or
+  // layer outside the grid.
+  std::vector<double> rowTerms;
   std::vector<float> zeroRow;
-  // The terms of the rows the backward pass sweeps side by side.
-  std::vector<double> backwardTerms;
 };
 
 void sipAllocate(Sim& sim, Sip& pkg);
