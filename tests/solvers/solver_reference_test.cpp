@@ -224,8 +224,10 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
   return {h, static_cast<float>(largest.value), largest.cell};
 }
 
-const Grid kGrids[] = {{7, 6, 3}, {5, 9, 2}, {4, 4, 1}, {3, 5, 2}, {9, 1, 2},
-                       {1, 6, 3}, {6, 7, 1}, {11, 8, 2}, {2, 2, 2}};
+// Small irregular grids; the deeper ones take the sweeps through several groups of layers
+// swept side by side and a short last group.
+const Grid kGrids[] = {{7, 6, 3}, {5, 9, 2}, {4, 4, 1}, {3, 5, 2}, {9, 1, 2},  {1, 6, 3},
+                       {6, 7, 1}, {11, 8, 2}, {2, 2, 2}, {6, 5, 6}, {4, 3, 9}, {3, 1, 5}};
 
 TEST(SolverReference, ImplicitProcedureMatchesThePlainCellByCellIteration) {
   for (const Grid& g : kGrids) {
