@@ -125,9 +125,7 @@ inline double widenedAt<double>(const float* x) {
 }
 template <>
 inline lanes::Pair widenedAt<lanes::Pair>(const float* x) {
-  lanes::PairF f;
-  std::memcpy(&f, x, sizeof f);
-  return __builtin_convertvector(f, lanes::Pair);
+  return lanes::Pair{x[0], x[1]};  // one load and one widening of the two values
 }
 template <class V>
 V loadAt(const double* x) {
