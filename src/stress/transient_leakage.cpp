@@ -187,7 +187,10 @@ void readRestart(Sim& sim, TransientLeakage& pkg) {
   UnitFile& file = sim.units.at(pkg.restartReadUnit);
   std::vector<unsigned char> data;
   const RestartParts r = restartParts(sim, pkg);
-  if (!readWholeRecord(file, data) || data.size() != r.bytes) {
+  bool found = false;
+  readInContext(formatMessage("(1X,'TLK INPUT: ERROR IN THE RESTART RECORD')"),
+                [&] { found = readWholeRecord(file, data); });
+  if (!found || data.size() != r.bytes) {
     const std::size_t n3 = unitCells(sim, pkg);
     throw Stop(formatMessage("(1X/1X,'TLK RESTART RECORD ON ',A,' HOLDS',I12,' BYTES, BUT THIS MODEL',"
                              "' NEEDS',I12/1X,'(',I4,' CONFINING UNITS OF',I9,' CELLS EACH AND',I2,"

@@ -193,6 +193,7 @@ TEST(TransientLeakage, RestartRecordIsReadBackBitForBit) {
   LeakageModel truncated("restart_truncated", leakageInput(3, 0, kReadUnit), 2, cut);
   message = testing::stopMessage([&] { truncated.prepare(); });
   EXPECT_NE(message.find("UNIT 61"), std::string::npos) << message;
+  EXPECT_NE(message.find("\n TLK INPUT: ERROR IN THE RESTART RECORD"), std::string::npos) << message;
 }
 
 // The budget file of a model: its records read back after flushing the writer.
