@@ -39,6 +39,7 @@ struct Column {
   bool saveLastOnly = false;             // heads saved at the last step only
   std::string flow = "BCF";              // the aquifer flow package, "BCF", "GFD" or none ("")
   bool steady = false;
+  double aquiferTop = NAN;               // the pumped aquifer a layer of type 2 with this top
 };
 
 int layerCount(const Column& c) { return c.thinLayers == 0 ? 2 : c.thinLayers + 2; }
@@ -61,7 +62,10 @@ std::string basicInput(const Column& c) {
 std::string flowInput(const Column& c) {
   const int nl = layerCount(c);
   std::string text = i10(0) + i10(0) + f10(-999.0) + i10(0) + f10(1.0) + i10(1) + i10(0) + "\n";
-  for (int k = 1; k <= nl; ++k) text += (k % 40 == 1 && k > 1 ? "\n" : "") + std::string(" 0");
+  for (int k = 1; k <= nl; ++k) {
+    text += (k % 40 == 1 && k > 1 ? "\n" : "") +
+            std::string(k == nl && !std::isnan(c.aquiferTop) ? " 2" : " 0");
+  }
   text += "\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
   const double db = c.thinLayers > 0 ? c.bed.thickness / c.thinLayers : c.bed.thickness;
   auto constant = [](double v) {
@@ -73,6 +77,7 @@ std::string flowInput(const Column& c) {
     const bool bedLayer = k > 1 && k < nl;
     text += constant(k == nl ? kAquiferStorage : bedLayer ? c.bed.specificStorage * db : 0.0);
     text += constant(100.0);  // transmissivity
+    if (k == nl && !std::isnan(c.aquiferTop)) text += constant(kAquiferStorage) + constant(c.aquiferTop);
     if (k == nl) break;
     if (c.thinLayers == 0) {
       text += constant(c.bed.kv / c.bed.thickness);  // replaced by the bed's formulation
@@ -164,24 +169,31 @@ ColumnRun runColumn(ProgramRun& run, const Column& c) {
 // exponentials fitted to it, and the thin layers by a discretisation whose error falls as the
 // square of their thickness; with 5 terms and 40 layers the two agree within 0.4 % of the
 // drawdown over the whole run, and within 1 % as tested, while a bed without storage would be
-// off by 9 % at the first step.
+// off by 9 % at the first step. The same holds for an aquifer with a top that the pumping
+// draws below it from the second step on: the bed then sees the top in place of the head.
 TEST(TransientLeakageRuns, BedMatchesTheBedSplitIntoThinLayers) {
-  ProgramRun tlkRun("tlk_convolution"), thinRun("tlk_thin_layers");
-  Column convolution;
-  convolution.terms = 5;
-  Column thin;
-  thin.thinLayers = 40;
-  ColumnRun a = runColumn(tlkRun, convolution);
-  ColumnRun b = runColumn(thinRun, thin);
-  ASSERT_EQ(a.status, 0) << a.listing;
-  ASSERT_EQ(b.status, 0) << b.listing;
-  ASSERT_EQ(a.aquiferHeads.size(), 10u);
-  ASSERT_EQ(b.aquiferHeads.size(), 10u);
-  for (std::size_t s = 0; s < 10; ++s) {
-    EXPECT_NEAR(a.aquiferHeads[s], b.aquiferHeads[s], 0.01 * std::fabs(b.aquiferHeads[s]))
-        << "step " << s + 1;
+  for (double top : {std::nan(""), -2.0}) {
+    const std::string name = std::isnan(top) ? "confined" : "below_top";
+    SCOPED_TRACE(name);
+    ProgramRun tlkRun("tlk_convolution_" + name), thinRun("tlk_thin_layers_" + name);
+    Column convolution;
+    convolution.terms = 5;
+    convolution.aquiferTop = top;
+    Column thin = convolution;
+    thin.thinLayers = 40;
+    ColumnRun a = runColumn(tlkRun, convolution);
+    ColumnRun b = runColumn(thinRun, thin);
+    ASSERT_EQ(a.status, 0) << a.listing;
+    ASSERT_EQ(b.status, 0) << b.listing;
+    ASSERT_EQ(a.aquiferHeads.size(), 10u);
+    ASSERT_EQ(b.aquiferHeads.size(), 10u);
+    for (std::size_t s = 0; s < 10; ++s) {
+      EXPECT_NEAR(a.aquiferHeads[s], b.aquiferHeads[s], 0.01 * std::fabs(b.aquiferHeads[s]))
+          << "step " << s + 1;
+    }
+    if (!std::isnan(top)) EXPECT_LT(b.aquiferHeads[1], top);
+    for (double d : testing::discrepancies(a.listing)) EXPECT_LE(std::fabs(d), 0.01);
   }
-  for (double d : testing::discrepancies(a.listing)) EXPECT_LE(std::fabs(d), 0.01);
 }
 
 // With D DELT above 1000 (a bed of almost no storage) the bed passes water at once: the heads
@@ -297,3 +309,4 @@ TEST(TransientLeakageRuns, ModelWithoutAnAquiferFlowPackageIsRefused) {
 
 }  // namespace
 }  // namespace aq
+
