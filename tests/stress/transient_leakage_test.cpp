@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,26 @@ TEST(TransientLeakage, RestartRecordIsReadBackBitForBit) {
   tlkWriteRestart(first.m.sim, first.tlk);
   EXPECT_NE(first.m.listing().find("A RESTART RECORD FOR TRANSIENT LEAKAGE HAS BEEN CREATED FOR TIME=   2.250000"),
             std::string::npos);
+
+  // The file as another program reads it: one record of 8 + 2 cells x (2 x 3 + 4) x 4 = 88
+  // bytes, its 4-byte header 88 x 4 + 3 and its trailer (88 + 4) x 4 + 1 = 369 in two bytes,
+  // holding previousDelt, tlkTime and the histories of the upper layer, the lower layer's
+  // pair, the lower layer and the upper layer's pair, each term a slice over the bed cells.
+  const std::string bytes = testing::fileText(name);
+  ASSERT_EQ(bytes.size(), 1u + 4 + 88 + 2);
+  EXPECT_EQ(bytes.substr(0, 5), std::string("\xFD\x63\x01\x00\x00", 5));
+  EXPECT_EQ(bytes.substr(93), std::string("\x01\x71", 2));
+  std::vector<float> record(22);
+  std::memcpy(record.data(), bytes.data() + 5, 88);
+  std::vector<float> expected = {first.tlk.previousDelt, first.tlk.tlkTime};
+  for (auto history : {&TransientLeakage::upperHistory, &TransientLeakage::lowerPairHistory,
+                       &TransientLeakage::lowerHistory, &TransientLeakage::upperPairHistory}) {
+    auto v = first.m.sim.view(first.tlk.*history);
+    expected.insert(expected.end(), v.begin(), v.end());
+  }
+  EXPECT_EQ(record, expected);
+  EXPECT_EQ(record[0], 1.0f);  // the last step's length
+  EXPECT_EQ(record[1], 2.25f);
 
   LeakageModel second("restart_second", leakageInput(3, 0, kReadUnit), 2, name);
   second.prepare();
