@@ -49,6 +49,25 @@ void refuseFlowPackageMix(Sim& sim) {
   refuseWithoutFlowPackage(sim, kTLK, "TLK", "TAKES THE LAYERS AND CELL SIZES OF");
 }
 
+// One solver solves the equations of a model. Two would each run to the iteration limit the
+// other set, past the end of their own records of the largest changes.
+void refuseSecondSolver(Sim& sim) {
+  int first = 0;
+  for (const int slot : {kSIP, kDE4, kSOR, kPCG}) {
+    if (!sim.active(slot)) continue;
+    if (first == 0) {
+      first = slot;
+      continue;
+    }
+    throw Stop(formatMessage("(1X/1X,'THE NAME FILE NAMES BOTH THE ',A,' SOLVER (UNIT',I4,"
+                             "') AND THE ',A,' SOLVER (UNIT',I4,')'/1X,'A MODEL USES ONE',"
+                             "' SOLVER: REMOVE ONE OF THEM FROM THE NAME FILE')",
+                             packageCodes()[first - 1].substr(0, 3), sim.unitOf(first),
+                             packageCodes()[slot - 1].substr(0, 3), sim.unitOf(slot)),
+               sim.listUnit);
+  }
+}
+
 // The layer table of the aquifer flow package of the model.
 const LayerTable& flowLayers(const Model& m) {
   return m.sim.active(kGFD) ? m.gfd.layers : m.bcf.layers;
@@ -240,6 +259,7 @@ void runSimulation(Model& m) {
   basicDefine(sim, m.bas);
   refuseUnavailablePackages(sim);
   refuseFlowPackageMix(sim);
+  refuseSecondSolver(sim);
   allocateAll(m);
   createPool(sim);
   readPrepareOnce(m);

@@ -163,5 +163,35 @@ TEST(SolverRuns, AStepThatDoesNotCloseEndsTheRunAfterItsReport) {
   }
 }
 
+// A model has one solver: a name file that names a second one is refused before any package
+// reads its input, naming the two in the order the driver would call them.
+TEST(SolverRuns, ANameFileNamingTwoSolversIsRefused) {
+  const Solver kPcg{"pcg", "PCG", pcgInput(20, 30, 1, 0)};
+  struct Case {
+    const Solver* first;
+    const char* second;
+    const char* secondInput;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&kSip, "SOR", "        50\n       1.0    1.0E-6         0\n",
+       "\n THE NAME FILE NAMES BOTH THE SIP SOLVER (UNIT  19) AND THE SOR SOLVER (UNIT  23)\n"
+       " A MODEL USES ONE SOLVER: REMOVE ONE OF THEM FROM THE NAME FILE\n"},
+      {&kPcg, "DE4", "10 0 0 0\n3 0 1.0 1e-6 0\n",
+       "\n THE NAME FILE NAMES BOTH THE DE4 SOLVER (UNIT  23) AND THE PCG SOLVER (UNIT  19)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    ProgramRun run(std::string("two_solvers_") + c.second);
+    const std::string names = writeModel(run, *c.first);
+    run.write("run.nam", names + c.second + " 23 run.two\n");
+    run.write("run.two", c.secondInput);
+    EXPECT_EQ(run.run("run.nam"), 1);
+    const std::string listing = run.read("run.lst");
+    EXPECT_NE(listing.find(c.message), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("BCF5 --"), std::string::npos) << listing;  // nothing read
+  }
+}
+
 }  // namespace
 }  // namespace aq
