@@ -68,12 +68,12 @@ void chdAllocate(Sim& sim, Chd& pkg) {
 void chdReadPrepare(Sim& sim, Chd& pkg) {
   UnitFile& out = sim.list();
   const int unit = sim.unitOf(kCHD);
-  // Recomputed in every period, a reused list included, so that the heads always reach their
-  // ending values at the end of the period whatever its length and stepping.
-  sim.stepPeriodLength = periodLengthFromSteps(sim);
   const int count = readListCount(sim, kCode, unit, false);
   if (count < 0) {
     writeLayout(out, "('0','REUSING CONSTANT-HEAD CELLS FROM LAST STRESS',' PERIOD')");
+    // A reused list runs over this period's own length and stepping, so that the heads still
+    // reach their ending values at the end of the period.
+    if (pkg.count > 0) sim.stepPeriodLength = periodLengthFromSteps(sim);
     return;
   }
   if (count > pkg.maxCount) {
@@ -97,6 +97,8 @@ void chdReadPrepare(Sim& sim, Chd& pkg) {
     // An inactive cell stays inactive; a variable-head cell becomes constant head for good.
     if (code != 0) code = -std::abs(code);
   }
+  // Only a period with cells sets the length: without any, the reservoirs' own stands.
+  sim.stepPeriodLength = periodLengthFromSteps(sim);
 }
 
 void chdAdvance(Sim& sim, Chd& pkg) {

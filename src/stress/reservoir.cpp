@@ -49,9 +49,10 @@ FloodedExtent floodedExtent(const Sim& sim, const Reservoir& pkg, int n, float s
   for (int i = 0; i < sim.numRows; ++i) {
     for (int j = 0; j < sim.numCols; ++j, ++c) {
       if (map[c] != n || land[c] >= stage) continue;
-      const float area = delc[i] * delr[j];
-      extent.area += area;
-      extent.volume += (stage - land[c]) * area;
+      extent.area += delc[i] * delr[j];
+      // The depth times the row width, then times the column width, as the tables define it:
+      // taking the cell area first can change the fifth digit of a printed volume.
+      extent.volume += (stage - land[c]) * delc[i] * delr[j];
     }
   }
   return extent;

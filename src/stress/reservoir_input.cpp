@@ -131,7 +131,7 @@ void reservoirReadPrepare(Sim& sim, Reservoir& pkg) {
       readLayoutFromLine(line, file, "(2F10.0)", ends[2 * (n - 1)], ends[2 * (n - 1) + 1]);
     });
   }
-  sim.stepPeriodLength = periodLengthFromSteps(sim);
+  sim.stepPeriodLength = reservoirPeriodLength(sim);
 }
 
 }  // namespace aq

@@ -185,6 +185,36 @@ TEST(ChdAdvance, HeadsReachTheirEndingValueAtTheEndOfEveryPeriod) {
   }
 }
 
+// A period of two steps growing by 1.01 and 110 long sums to 110.000099 in the order the
+// specified heads use, 110.000092 in the reservoirs' order. Only a period whose list (new or
+// reused) has cells sets the length; otherwise the reservoirs' value stands.
+TEST(ChdReadPrepare, PeriodLengthSetOnlyByAPeriodWithCells) {
+  struct Case {
+    const char* name;
+    std::string periods;  // the first period's list (two cells), then the second's
+    float length;         // stepPeriodLength after the second period's input
+  };
+  const std::string twoCells = i10(2) + "\n" + entry(1, 1, 1, 1, 2) + entry(1, 2, 1, 3, 4);
+  const Case cases[] = {
+      {"NewList", twoCells + twoCells, 110.000099f},
+      {"ReusedList", twoCells + i10(-1) + "\n", 110.000099f},
+      {"NoCells", twoCells + i10(0) + "\n", 110.000092f},
+      {"ReusedEmptyList", i10(0) + "\n" + i10(-1) + "\n", 110.000092f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StressModel m(1, 2, 3, std::string("chd_length_") + c.name);
+    Chd chd;
+    load(m, chd, i10(2) + "\n" + c.periods);
+    startPeriod(m.sim, 1, 10, 1, 1);
+    chdReadPrepare(m.sim, chd);
+    startPeriod(m.sim, 2, 110, 2, 1.01f);
+    m.sim.stepPeriodLength = 110.000092f;  // as the reservoirs set it just before
+    chdReadPrepare(m.sim, chd);
+    EXPECT_EQ(m.sim.stepPeriodLength, c.length);
+  }
+}
+
 // Two entries for one cell: both are applied in list order, so the later one's head stands.
 // An inactive cell takes the head too, and stays inactive. A cell dropped from the list in the
 // next period stays constant head at its last head.

@@ -208,6 +208,40 @@ TEST(ReservoirAdvance, StageOfEveryStepAndConditions) {
   }
 }
 
+// A column 608.9 along the row by 35.1 along the column under 3.93 of water: the volume is
+// the depth times the row width times the column width, 83993 to five digits; the depth times
+// the area of the cell would show 83994.
+TEST(ReservoirAdvance, VolumeOfAFloodedColumn) {
+  StressModel m(1, 1, 1, "res_volume");
+  Reservoir res;
+  load(m, res,
+       i10(1) + i10(0) + i10(1) + i10(1) + i10(0) +
+           "\nCONSTANT 1\nCONSTANT 0.0\nCONSTANT 1.0\nCONSTANT 1.0\n      3.93      3.93\n",
+       {608.9f}, {35.1f});
+  advanceClock(m.sim, 1);
+  const std::size_t mark = m.listing().size();
+  reservoirAdvance(m.sim, res);
+  const std::string lines = m.listing(mark);
+  EXPECT_NE(lines.find("\n       1     3.9300      21372.      83993.    \n"), std::string::npos)
+      << lines;
+}
+
+// Two steps growing by 1.01 over a period 110 long: the reservoirs form the period's length as
+// 1/(1 - 1.01) x (1 - 1.01^2) x DELT, 110.000092 in single precision (the specified heads'
+// order of the same factors gives 110.000099).
+TEST(ReservoirReadPrepare, PeriodLengthInTheReservoirsOrder) {
+  StressModel m(1, 1, 1, "res_length");
+  Reservoir res;
+  m.input(kRES, 12,
+          i10(1) + i10(0) + i10(1) + "\nCONSTANT 1\nCONSTANT 0.0\nCONSTANT 1.0\nCONSTANT 1.0\n"
+              "       1.0       2.0\n");
+  reservoirAllocate(m.sim, res);
+  m.createPool();
+  startPeriod(m.sim, 1, 110, 2, 1.01f);
+  reservoirReadPrepare(m.sim, res);
+  EXPECT_EQ(m.sim.stepPeriodLength, 110.000092f);
+}
+
 // One column, stage 5, land surface 3, bed bottom 2.5 (thickness 0.5), bed conductance 4, over
 // two layers; the cell each option reaches and its terms.
 TEST(ReservoirTerms, FloodedColumnsLeakThroughTheirBed) {
