@@ -191,6 +191,15 @@ void readCellValues(Sim& sim, const CellKind& kind, int n) {
 }  // namespace
 
 void fhbReadPrepare(Sim& sim, Fhb& pkg) {
+  // The pool is not cleared: a value that a record leaves out by a null value or a slash reads
+  // as 0, not as whatever its cell held.
+  for (std::span<float> values : {sim.view(pkg.times), sim.view(pkg.flowSeries),
+                                  sim.view(pkg.headSeries)}) {
+    std::fill(values.begin(), values.end(), 0.0f);
+  }
+  for (std::span<std::int32_t> cells : {sim.view(pkg.flowCells), sim.view(pkg.headCells)}) {
+    std::fill(cells.begin(), cells.end(), 0);
+  }
   readTimes(sim, pkg);
   const int n = pkg.timeCount;
   if (pkg.flowCellCount > 0) {

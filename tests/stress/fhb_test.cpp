@@ -3,6 +3,7 @@
 // step, and the budget of the specified flows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ const char* kPackage =
     "1 2 3\n"
     "4 5 6\n";
 
+// `stale`, when nonzero, is put in the times and series before they are read, and 1 in the cell
+// indices, as the uncleared pool may hold anything there.
 void load(StressModel& m, Fhb& fhb, const std::string& package, const std::string& data,
-          bool steadyRun = false) {
+          bool steadyRun = false, float stale = 0.0f) {
   m.input(kFHB, 12, package);
   testing::writeFile(m.path("data33.txt"), data);
   m.sim.units.open(33, m.path("data33.txt"), FileForm::Formatted, FileAccess::Sequential, 0,
@@ -51,6 +54,14 @@ void load(StressModel& m, Fhb& fhb, const std::string& package, const std::strin
   if (!m.sim.active(kFHB)) return;
   m.createPool();
   m.ibound(1, 1, 3) = 0;
+  if (stale != 0.0f) {
+    for (auto values : {m.sim.view(fhb.times), m.sim.view(fhb.flowSeries)}) {
+      std::fill(values.begin(), values.end(), stale);
+    }
+    for (auto cells : {m.sim.view(fhb.flowCells), m.sim.view(fhb.headCells)}) {
+      std::fill(cells.begin(), cells.end(), 1);
+    }
+  }
   fhbReadPrepare(m.sim, fhb);
 }
 
@@ -196,6 +207,39 @@ TEST(FhbInput, BadInputStopsWithOneMessage) {
       EXPECT_NE(message.find(piece), std::string::npos) << "missing: " << piece << "\nin:\n"
                                                         << message;
     }
+  }
+}
+
+// Values that a record leaves out, by a null value or by a slash, read as 0 whatever the
+// package's cells held before: a third time of 0 after 10 is refused, a rate left out is 0,
+// a layer left out puts the cell outside the grid.
+TEST(FhbInput, ValuesLeftOutReadAsZero) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<float> series;  // the flow cell's rates; empty when the input is refused
+    const char* message;
+  };
+  const Case cases[] = {
+      {"SlashInTheTimes", "0 10 /\n1 1 1 0 1 2 3\n", {},
+       " TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING."},
+      {"NullRate", "0 1 2\n1 1 1 0 5,,7\n", {5, 0, 7}, ""},
+      {"SlashInTheRates", "0 1 2\n1 1 1 0 5 /\n", {5, 0, 0}, ""},
+      {"NullLayer", "0 1 2\n,1 1 0 5 6 7\n", {}, "LIES OUTSIDE THE GRID: LAYER     0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StressModel m(1, 1, 3, std::string("fhb_left_out_") + c.name);
+    Fhb fhb;
+    const std::string package = "3 1 0 0 0 0 0\n33 1 0\n33 1 0\n";
+    if (c.series.empty()) {
+      const std::string message = stopMessage([&] { load(m, fhb, package, c.data, false, 50); });
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      continue;
+    }
+    load(m, fhb, package, c.data, false, 50);
+    std::span<const float> series = m.sim.view(fhb.flowSeries);
+    EXPECT_EQ(std::vector<float>(series.begin(), series.end()), c.series);
   }
 }
 
