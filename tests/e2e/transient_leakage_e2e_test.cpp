@@ -164,6 +164,20 @@ ColumnRun runColumn(ProgramRun& run, const Column& c) {
   return r;
 }
 
+// Both runs end normally and the pumped aquifer's heads of `run` are those of `reference` at
+// each of the 10 steps, within `relative` of the reference's.
+void expectAquiferHeadsAgree(const ColumnRun& run, const ColumnRun& reference, double relative) {
+  ASSERT_EQ(run.status, 0) << run.listing;
+  ASSERT_EQ(reference.status, 0) << reference.listing;
+  ASSERT_EQ(run.aquiferHeads.size(), 10u);
+  ASSERT_EQ(reference.aquiferHeads.size(), 10u);
+  for (std::size_t s = 0; s < 10; ++s) {
+    EXPECT_NEAR(run.aquiferHeads[s], reference.aquiferHeads[s],
+                relative * std::fabs(reference.aquiferHeads[s]))
+        << "step " << s + 1;
+  }
+}
+
 // The bed's storage delays the drawdown of the aquifer (its total storage, Ss b A = 0.05, is
 // half the aquifer's). The convolution represents the bed's response by a few decaying
 // exponentials fitted to it, and the thin layers by a discretisation whose error falls as the
@@ -183,14 +197,7 @@ TEST(TransientLeakageRuns, BedMatchesTheBedSplitIntoThinLayers) {
     thin.thinLayers = 40;
     ColumnRun a = runColumn(tlkRun, convolution);
     ColumnRun b = runColumn(thinRun, thin);
-    ASSERT_EQ(a.status, 0) << a.listing;
-    ASSERT_EQ(b.status, 0) << b.listing;
-    ASSERT_EQ(a.aquiferHeads.size(), 10u);
-    ASSERT_EQ(b.aquiferHeads.size(), 10u);
-    for (std::size_t s = 0; s < 10; ++s) {
-      EXPECT_NEAR(a.aquiferHeads[s], b.aquiferHeads[s], 0.01 * std::fabs(b.aquiferHeads[s]))
-          << "step " << s + 1;
-    }
+    expectAquiferHeadsAgree(a, b, 0.01);
     if (!std::isnan(top)) EXPECT_LT(b.aquiferHeads[1], top);
     for (double d : testing::discrepancies(a.listing)) EXPECT_LE(std::fabs(d), 0.01);
   }
@@ -267,14 +274,7 @@ TEST(TransientLeakageRuns, GeneralFiniteDifferenceFlowStandsInForBlockCentredFlo
   ColumnRun a = runColumn(bcfRun, beside);
   beside.flow = "GFD";
   ColumnRun b = runColumn(gfdRun, beside);
-  ASSERT_EQ(a.status, 0) << a.listing;
-  ASSERT_EQ(b.status, 0) << b.listing;
-  ASSERT_EQ(a.aquiferHeads.size(), 10u);
-  ASSERT_EQ(b.aquiferHeads.size(), 10u);
-  for (std::size_t s = 0; s < 10; ++s) {
-    EXPECT_NEAR(b.aquiferHeads[s], a.aquiferHeads[s], 1e-5 * std::fabs(a.aquiferHeads[s]))
-        << "step " << s + 1;
-  }
+  expectAquiferHeadsAgree(b, a, 1e-5);
 
   ProgramRun steadyRun("tlk_steady_gfd");
   Column steady;
