@@ -28,35 +28,4 @@ int slotOfType(std::string_view type) {
   return 0;
 }
 
-bool packageAvailable(int slot) {
-  // One line per package that this build can simulate.
-  static constexpr int kBuilt[] = {
-      0,
-      kBCF,
-      kOC,
-      kWEL,
-      kDRN,
-      kRIV,
-      kGHB,
-      kRCH,
-      kEVT,
-      kSIP,
-      kDE4,
-      kSOR,
-      kPCG,
-      kGFD,
-      kHFB,
-      kRES,
-      kCHD,
-      kSTR,
-      kIBS,
-      kTLK,
-      kFHB,
-  };
-  for (int built : kBuilt) {
-    if (built == slot) return true;
-  }
-  return false;
-}
-
 }  // namespace aq

@@ -21,7 +21,4 @@ const std::array<std::string_view, kSlotCount>& packageCodes();
 // Slot of a file type word (already upper case, trailing blanks ignored); 0 when none.
 int slotOfType(std::string_view type);
 
-// Whether this build can simulate the package of a slot.
-bool packageAvailable(int slot);
-
 }  // namespace aq

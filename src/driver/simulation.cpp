@@ -13,18 +13,6 @@ namespace aq {
 
 namespace {
 
-// A package this build cannot simulate must not be silently left out of the model.
-void refuseUnavailablePackages(Sim& sim) {
-  for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (sim.active(slot) && !packageAvailable(slot)) {
-      throw Stop(formatMessage("(1X/1X,'PACKAGE ',A,' IS NAMED IN THE NAME FILE ON UNIT',I4,"
-                               "' BUT IS NOT AVAILABLE YET IN THIS VERSION')",
-                               packageCodes()[slot - 1], sim.unitOf(slot)),
-                 sim.listUnit);
-    }
-  }
-}
-
 // Barriers and confining beds work on what an aquifer flow package forms.
 void refuseWithoutFlowPackage(Sim& sim, int slot, const char* code, const char* needs) {
   if (sim.active(slot) && !sim.active(kBCF) && !sim.active(kGFD)) {
@@ -257,7 +245,6 @@ void timeStep(Model& m) {
 void runSimulation(Model& m) {
   Sim& sim = m.sim;
   basicDefine(sim, m.bas);
-  refuseUnavailablePackages(sim);
   refuseFlowPackageMix(sim);
   refuseSecondSolver(sim);
   allocateAll(m);
