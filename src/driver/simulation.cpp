@@ -201,11 +201,13 @@ void budgetAll(Model& m) {
   if (sim.active(kFHB)) fhbBudget(sim, m.fhb);
 }
 
-// Heads and flow terms for the transport model. Without a file on the link unit nothing is
-// written, but a model that couples rivers and streams is still refused.
+// Heads and flow terms for the transport model. Without a binary file on the link unit
+// nothing is written (a unit 32 that holds a package's input, the listing or a text data file
+// is left as it is), but a model that couples rivers and streams is still refused.
 void transportLink(Model& m) {
   Sim& sim = m.sim;
-  bool linked = sim.units.isOpen(kLinkUnit);
+  const UnitFile* linkFile = sim.units.find(kLinkUnit);
+  const bool linked = linkFile && linkFile->form == FileForm::Unformatted;
   if (linked) {
     writeLayout(sim.list(),
                 "(/,1X,'HEADS AND FLOW TERMS SAVED ON UNIT',I3,' FOR USE BY MT3D TRANSPORT MODEL')",

@@ -40,8 +40,21 @@ constexpr std::string_view kListLine =
 constexpr std::string_view kIndicatorLine =
     "(1X,'UBDSV3 SAVING \"',A16,'\" ON UNIT',I4,' AT TIME STEP',I3,', STRESS PERIOD',I3)";
 
+// Budget records go only to a file the name file opens for binary records: a unit that
+// names the listing, a package's input or a text data file would have binary records
+// written into it, and an input file so damaged is lost to the next run.
+void requireBinaryFile(const UnitFile& file, const Label16& label) {
+  if (file.form == FileForm::Unformatted && !file.isConsole) return;
+  throw Stop(" CANNOT SAVE \"" + std::string(label.view()) + "\" ON " + file.describe() +
+                 ": THE NAME FILE OPENS IT FOR FORMATTED RECORDS, BUT CELL-BY-CELL BUDGETS"
+                 " NEED A DATA(BINARY) FILE",
+             kListing);
+}
+
+// Every save starts here: the file is checked before anything is written.
 void writeSavingLine(UnitFile* listing, std::string_view layout, const Label16& label,
                      const UnitFile& file, int stepIndex, int periodIndex) {
+  requireBinaryFile(file, label);
   if (listing) writeLayout(*listing, layout, label.view(), file.unit, stepIndex, periodIndex);
 }
 

@@ -19,7 +19,9 @@ using testing::Bytes;
 using testing::bytesOf;
 using testing::fileBytes;
 using testing::scratchPath;
+using testing::fileText;
 using testing::textBytes;
+using testing::writeFile;
 
 const std::string kLabel = "   CONSTANT HEAD";
 
@@ -246,6 +248,43 @@ TEST(BudgetFile, LayerIndicatorOutsideTheGridStopsBeforeWriting) {
     }
     EXPECT_EQ(f.budgetBytes(), Bytes{});
     EXPECT_EQ(f.listingText(), "");
+  }
+}
+
+// A budget unit that the name file opens for text (the listing, a package's input, a text data
+// file) is refused by every form before anything, listing line or record, is written.
+TEST(BudgetFile, EveryFormRefusesAFileOpenedForText) {
+  const std::vector<float> values(4, 1.0f);
+  const std::vector<std::int32_t> indicators(4, 1);
+  const std::string textName = scratchPath("budget_text.dat");
+  struct Case {
+    const char* form;
+    std::function<void(UnitFile&, UnitFile&)> save;
+  } cases[] = {
+      {"whole grid", [&](UnitFile& f, UnitFile& l) { writeBudgetGrid(1, 1, kLabel, f, values, 2, 2, 1, &l); }},
+      {"timed grid", [&](UnitFile& f, UnitFile& l) { writeBudgetGridTimed(1, 1, kLabel, f, values, 2, 2, 1, &l, 1, 1, 1); }},
+      {"list", [&](UnitFile& f, UnitFile& l) { writeBudgetListHeader(1, 1, kLabel, f, 2, 2, 1, 3, &l, 1, 1, 1); }},
+      {"layer indicator", [&](UnitFile& f, UnitFile& l) {
+         writeBudgetLayerIndicator(1, 1, kLabel, f, values, indicators, 0, 2, 2, 1, &l, 1, 1, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    Files f;
+    writeFile(textName, "1 2 3\n");
+    UnitFile& text = f.units.open(33, textName);
+    try {
+      c.save(text, f.listing);
+      ADD_FAILURE() << "no Stop";
+    } catch (const Stop& stop) {
+      EXPECT_EQ(stop.message, " CANNOT SAVE \"" + std::string(kLabel) + "\" ON " + text.describe() +
+                                  ": THE NAME FILE OPENS IT FOR FORMATTED RECORDS, BUT CELL-BY-CELL"
+                                  " BUDGETS NEED A DATA(BINARY) FILE");
+    }
+    text.flush();
+    EXPECT_EQ(fileText(textName), "1 2 3\n");
+    EXPECT_EQ(f.listingText(), "");
+    f.units.close(33);
   }
 }
 
