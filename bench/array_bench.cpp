@@ -57,7 +57,28 @@ void readLayer(benchmark::State& state, bool freeForm) {
   reportPerValue(state);
 }
 
+// The yardstick: the same bytes read straight through in blocks of the units' buffer size,
+// every byte touched once (summed), per value of the layer.
+void streamBytes(benchmark::State& state, bool freeForm) {
+  const std::string input = writeInput(
+      freeForm ? "/tmp/aquiron_array_bench_free.txt" : "/tmp/aquiron_array_bench_fixed.txt",
+      freeForm);
+  std::vector<unsigned char> block(1 << 16);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(input.c_str(), "rb");
+    unsigned sum = 0;
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), f)) > 0;) {
+      for (std::size_t k = 0; k < got; ++k) sum += block[k];
+    }
+    std::fclose(f);
+    benchmark::DoNotOptimize(sum);
+  }
+  reportPerValue(state);
+}
+
 void BM_ReadLayerFree(benchmark::State& state) { readLayer(state, true); }
+void BM_StreamLayerFreeBytes(benchmark::State& state) { streamBytes(state, true); }
+void BM_StreamLayerFormat10F8_2Bytes(benchmark::State& state) { streamBytes(state, false); }
 void BM_ReadLayerFormat10F8_2(benchmark::State& state) { readLayer(state, false); }
 
 void BM_PrintLayerWrapCode12(benchmark::State& state) {
@@ -77,6 +98,8 @@ void BM_PrintLayerWrapCode12(benchmark::State& state) {
 
 BENCHMARK(BM_ReadLayerFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLayerFormat10F8_2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamLayerFreeBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamLayerFormat10F8_2Bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintLayerWrapCode12)->Unit(benchmark::kMillisecond);
 
 }  // namespace

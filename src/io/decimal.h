@@ -3,7 +3,9 @@
 // when m and 10^|p| are both exact in the target type, the one multiplication or division
 // m * 10^p (m / 10^-p) is correctly rounded, so it gives the value the full conversion gives.
 // Otherwise the caller takes the full conversion.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace aq {
@@ -50,6 +52,59 @@ inline bool gatherDigits(std::string_view t, std::size_t& i, std::uint64_t& mant
     mantissa = mantissa * 10 + digit;
     ++significant;
   }
+  return true;
+}
+
+// Eight characters of a line as one word, the first in the lowest byte.
+inline std::uint64_t loadEight(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  return x;
+}
+
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of every byte of x that is zero.
+inline std::uint64_t zeroBytes(std::uint64_t x) {
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+// The high bit of every byte of x that is not a decimal digit.
+inline std::uint64_t nonDigitBytes(std::uint64_t x) {
+  const std::uint64_t t = x ^ (kEachByte * '0');  // a digit becomes 0..9
+  return (((t & ~kHighBits) + kEachByte * 0x76) | t) & kHighBits;
+}
+
+// The first `n` (1..8) characters of the word `x` (see loadEight) read all at once when they
+// are digits with at most one decimal point among them and at least one digit: the digits
+// as an integer, and how many follow the point (`point` tells whether there is one). False
+// for anything else, which the character-by-character reading then takes.
+inline bool eightDigits(std::uint64_t x, unsigned n, std::uint64_t& mantissa, int& fraction,
+                        bool& point) {
+  const std::uint64_t inField = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+  const std::uint64_t points = zeroBytes(x ^ (kEachByte * '.')) & inField;
+  const std::uint64_t others = nonDigitBytes(x) & inField & ~points;
+  if (others != 0 || (points & (points - 1)) != 0) return false;
+  point = points != 0;
+  fraction = 0;
+  if (point) {
+    // The point leaves the word: the characters ahead of it move one place on, and the place
+    // it frees at the front reads as a leading zero.
+    const unsigned at = static_cast<unsigned>(std::countr_zero(points)) / 8;
+    if (n == 1) return false;
+    const std::uint64_t ahead = (std::uint64_t{1} << (8 * at)) - 1;
+    const std::uint64_t after = at >= 7 ? 0 : ~std::uint64_t{0} << (8 * (at + 1));
+    x = ((x & ahead) << 8) | (x & after);
+    fraction = static_cast<int>(n - 1 - at);
+  }
+  // Right-aligned in the word, the empty places in front are leading zeros.
+  std::uint64_t v = ((x & inField) << (8 * (8 - n))) & (kEachByte * 0x0F);
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * 0x000F424000000064) +
+       (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+  mantissa = v;
   return true;
 }
 

@@ -1,9 +1,11 @@
 #include "io/freeform.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
+#include "io/decimal.h"
 #include "io/freeform_number.h"
 #include "io/stop.h"
 
@@ -16,6 +18,28 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
 
 enum class Token { Value, Null, End };
+
+// A value of at most eight digits and a point, with an optional sign, that a separator or the
+// end of the line ends, read all at once from the front of the rest of a line that holds at
+// least eight characters more: the count of characters taken, or 0 for anything else.
+template <class T>
+std::size_t eightCharacters(std::string_view rest, T& out) {
+  const std::size_t sign = !rest.empty() && (rest[0] == '-' || rest[0] == '+');
+  if (rest.size() < sign + 8) return 0;
+  const std::uint64_t x = loadEight(rest.data() + sign);
+  const std::uint64_t stops = nonDigitBytes(x) & ~zeroBytes(x ^ (kEachByte * '.'));
+  const unsigned length = stops == 0 ? 8 : static_cast<unsigned>(std::countr_zero(stops)) / 8;
+  const std::size_t end = sign + length;
+  if (length == 0 || (end < rest.size() && !endsValue(rest[end]))) return 0;
+  std::uint64_t mantissa;
+  int fraction;
+  bool point;
+  if (!eightDigits(x, length, mantissa, fraction, point)) return 0;
+  T value;
+  if (!exactDecimal(mantissa, -static_cast<long>(fraction), value)) return 0;
+  out = rest[0] == '-' ? -value : value;
+  return end;
+}
 
 // Walks the values of one free-form record over as many lines of the file as it needs. The
 // values are views into the current line, so nothing is copied for a number.
@@ -36,6 +60,31 @@ class FreeReader {
     if (r != NumberParse::Ok) fail(r, "AN INTEGER");
     out = v;
   }
+  // The quick way for the next value of a real array when it is a plain number (see
+  // quickRealPrefix) ended by a separator or the end of its line: the value is converted as
+  // the line is scanned, once. False, with nothing taken, for anything else (a repeat, a null,
+  // a slash, a quoted or malformed value, a number for the full conversion): next() then reads
+  // it by the general rules. Lines are read on the way as next() would read them.
+  template <class T>
+  bool quickReal(T& out) {
+    if (repeatLeft_ > 0) return false;
+    for (;;) {
+      while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
+      if (pos_ < line_.size()) break;
+      nextLine();
+    }
+    const std::string_view rest = line_.substr(pos_);
+    T v;
+    std::size_t n = eightCharacters(rest, v);
+    if (n == 0) n = quickRealPrefix(rest, v);
+    if (n == 0 || (n < rest.size() && !endsValue(rest[n]))) return false;
+    out = v;
+    pos_ += n;
+    commaOpen_ = false;
+    ++taken_;
+    return true;
+  }
+
   template <class T>
   void readReal(T& out) {
     NumberParse r = quoted_ ? NumberParse::Bad : parseRealText(value_, out);
@@ -168,10 +217,15 @@ void FreeReader::takeValue() {
   }
 }
 
-// Reads count values into consecutive elements; false when a slash ended the record.
+// Reads count values into consecutive elements; false when a slash ended the record. The
+// elements of a real array take the quick way where they can.
 template <class T>
-bool readNumbers(FreeReader& reader, T* out, std::size_t count) {
+bool readNumbers(FreeReader& reader, T* out, std::size_t count, bool array) {
+  constexpr bool real = !std::is_same_v<T, std::int32_t>;
   for (std::size_t k = 0; k < count; ++k) {
+    if constexpr (real) {
+      if (array && reader.quickReal(out[k])) continue;
+    }
     const Token t = reader.next();
     if (t == Token::End) return false;
     if (t == Token::Null) continue;
@@ -187,18 +241,20 @@ bool readNumbers(FreeReader& reader, T* out, std::size_t count) {
 void readList(FreeReader& reader, std::span<const InItem> targets) {
   for (const InItem& target : targets) {
     bool more = true;
+    const bool isArray = target.kind == ItemKind::IntArray ||
+                         target.kind == ItemKind::RealArray || target.kind == ItemKind::DoubleArray;
     switch (target.kind) {
       case ItemKind::Int:
       case ItemKind::IntArray:
-        more = readNumbers(reader, static_cast<std::int32_t*>(target.p), target.count);
+        more = readNumbers(reader, static_cast<std::int32_t*>(target.p), target.count, isArray);
         break;
       case ItemKind::Real:
       case ItemKind::RealArray:
-        more = readNumbers(reader, static_cast<float*>(target.p), target.count);
+        more = readNumbers(reader, static_cast<float*>(target.p), target.count, isArray);
         break;
       case ItemKind::Double:
       case ItemKind::DoubleArray:
-        more = readNumbers(reader, static_cast<double*>(target.p), target.count);
+        more = readNumbers(reader, static_cast<double*>(target.p), target.count, isArray);
         break;
       case ItemKind::Text: {
         const Token t = reader.next();

@@ -38,37 +38,45 @@ bool realShape(std::string_view t, bool& hasD) {
   return expDigits > 0 && i == t.size();
 }
 
-// The quick way for a number of few digits and a small exponent (see exactDecimal): false when
-// it does not apply, or the text is not a plain number; the full conversion then decides.
+// The quick way for a number of few digits and a small exponent (see exactDecimal) at the
+// front of the text: the count of characters it took, or 0 when it does not apply; the full
+// conversion then decides. It stops at the first character that cannot continue the number.
 template <class T>
-bool quickReal(std::string_view t, T& out) {
+std::size_t quickPrefix(std::string_view t, T& out) {
   std::size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
   std::uint64_t mantissa = 0;
   int significant = 0, whole = 0, fraction = 0;
-  if (!gatherDigits(t, i, mantissa, significant, whole)) return false;
+  if (!gatherDigits(t, i, mantissa, significant, whole)) return 0;
   if (i < t.size() && t[i] == '.') {
     ++i;
-    if (!gatherDigits(t, i, mantissa, significant, fraction)) return false;
+    if (!gatherDigits(t, i, mantissa, significant, fraction)) return 0;
   }
-  if (whole + fraction == 0) return false;
+  if (whole + fraction == 0) return 0;
   long exponent = 0;
-  if (i < t.size()) {
-    const char e = t[i++];
-    if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    ++i;
     bool expNegative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) expNegative = t[i++] == '-';
-    if (i == t.size()) return false;
-    for (; i < t.size(); ++i) {
-      if (!isDigit(t[i]) || exponent > 100000) return false;
+    if (i == t.size() || !isDigit(t[i])) return 0;
+    for (; i < t.size() && isDigit(t[i]); ++i) {
+      if (exponent > 100000) return 0;
       exponent = exponent * 10 + (t[i] - '0');
     }
     if (expNegative) exponent = -exponent;
   }
   T value;
-  if (!exactDecimal(mantissa, exponent - fraction, value)) return false;
+  if (!exactDecimal(mantissa, exponent - fraction, value)) return 0;
   out = negative ? -value : value;
+  return i;
+}
+
+template <class T>
+bool quickReal(std::string_view t, T& out) {
+  T value;
+  if (t.empty() || quickPrefix(t, value) != t.size()) return false;
+  out = value;
   return true;
 }
 
@@ -151,6 +159,8 @@ NumberParse parseIntegerText(std::string_view t, std::int32_t& out) {
 }
 
 NumberParse parseRealText(std::string_view text, float& out) { return convertReal(text, out); }
+std::size_t quickRealPrefix(std::string_view text, float& out) { return quickPrefix(text, out); }
+std::size_t quickRealPrefix(std::string_view text, double& out) { return quickPrefix(text, out); }
 NumberParse parseRealText(std::string_view text, double& out) { return convertReal(text, out); }
 
 }  // namespace aq

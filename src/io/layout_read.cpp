@@ -1,5 +1,7 @@
 // Reading fixed-column records through a compiled layout.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 
@@ -174,6 +176,60 @@ Parsed parseReal(std::string_view text, int d, int scale, bool blankZero, T& out
   return Parsed::Ok;
 }
 
+// A layout that reads every line the same way: `prefix` columns skipped, then `perLine`
+// fields of one real descriptor, each after its lead of skipped columns, and the line done.
+// (10F8.2), (1X,10E12.4) and (10(2X,G10.3)) are such layouts; a record of an array read by
+// one needs no walk of the program, only a step along each line.
+struct PlainRealRow {
+  const Desc* field = nullptr;
+  std::size_t prefix = 0;
+  std::size_t perLine = 0;
+};
+
+bool isRealOp(Op op) {
+  return op == Op::Fixed || op == Op::Exp || op == Op::Sci || op == Op::General;
+}
+
+bool plainRealRow(const Layout& layout, PlainRealRow& row) {
+  const std::vector<Desc>& p = layout.program;
+  if (layout.reversion != 0) return false;
+  if (p.size() == 1 && isRealOp(p[0].op)) {
+    row = {&p[0], 0, static_cast<std::size_t>(p[0].repeat)};
+  } else if (p.size() == 2 && p[0].op == Op::Skip && isRealOp(p[1].op)) {
+    row = {&p[1], static_cast<std::size_t>(p[0].e), static_cast<std::size_t>(p[1].repeat)};
+  } else if (p.size() == 3 && p[0].op == Op::GroupOpen && isRealOp(p[1].op) &&
+             p[2].op == Op::GroupClose) {
+    row = {&p[1], 0, static_cast<std::size_t>(p[0].repeat) * static_cast<std::size_t>(p[1].repeat)};
+  } else {
+    return false;
+  }
+  return row.perLine > 0;
+}
+
+// The common field of at most eight columns wholly inside the line, read all at once: blanks
+// in front, an optional sign, digits with an optional point (see eightDigits) and few enough
+// digits for exactDecimal, as quickField reads it. False for anything else.
+template <class T>
+bool eightColumnField(const char* p, unsigned w, int d, T& out) {
+  const std::uint64_t x = loadEight(p);
+  const std::uint64_t inField = w >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
+  const std::uint64_t filled = ~zeroBytes(x ^ (kEachByte * ' ')) & inField & kHighBits;
+  if (filled == 0) return false;
+  unsigned first = static_cast<unsigned>(std::countr_zero(filled)) / 8;
+  const char c = p[first];
+  const bool neg = c == '-';
+  if (neg || c == '+') ++first;
+  if (first == w) return false;
+  std::uint64_t mantissa;
+  int fraction;
+  bool point;
+  if (!eightDigits(x >> (8 * first), w - first, mantissa, fraction, point)) return false;
+  T value;
+  if (!exactDecimal(mantissa, -static_cast<long>(point ? fraction : d), value)) return false;
+  out = neg ? -value : value;
+  return true;
+}
+
 class Reader {
  public:
   Reader(UnitFile& file, const Layout& layout, std::span<const InItem> targets)
@@ -185,6 +241,32 @@ class Reader {
   void useLine(std::string_view line) { line_ = line; }
 
   void run() { walkLayout(layout_, *this); }
+
+  // The values of an array read through a plain layout, a line at a time: the same fields,
+  // conversions and messages as the walk of the program gives (no scale factor or blank mode
+  // can be in force in such a layout).
+  template <class T>
+  void readPlainRows(const PlainRealRow& row, T* out, std::size_t count) {
+    const Desc& d = *row.field;
+    const std::size_t w = static_cast<std::size_t>(d.w);
+    const std::size_t lead = static_cast<std::size_t>(d.lead);
+    for (std::size_t k = 0; k < count;) {
+      if (k > 0) newLine();
+      pos_ = row.prefix;
+      const std::size_t last = k + std::min(row.perLine, count - k);
+      for (; k < last; ++k) {
+        pos_ += lead;
+        if (w <= 8 && pos_ + 8 <= line_.size() &&
+            eightColumnField(line_.data() + pos_, static_cast<unsigned>(w), d.d, out[k])) {
+          pos_ += w;
+          continue;
+        }
+        const std::string_view text = take(w);
+        const Parsed r = parseReal(text, d.d, 0, false, out[k]);
+        if (r != Parsed::Ok) bad(d, text, w, r == Parsed::Range);
+      }
+    }
+  }
 
   bool done() const { return item_ >= targets_.size(); }
   std::size_t itemNumber() const { return number_; }
@@ -343,6 +425,15 @@ class Reader {
 void readItems(UnitFile& file, const Layout& layout, std::span<const InItem> targets) {
   Reader reader(file, layout, targets);
   reader.firstLine();
+  PlainRealRow row;
+  if (targets.size() == 1 && targets[0].count > 0 && plainRealRow(layout, row)) {
+    if (targets[0].kind == ItemKind::RealArray) {
+      return reader.readPlainRows(row, static_cast<float*>(targets[0].p), targets[0].count);
+    }
+    if (targets[0].kind == ItemKind::DoubleArray) {
+      return reader.readPlainRows(row, static_cast<double*>(targets[0].p), targets[0].count);
+    }
+  }
   reader.run();
 }
 
