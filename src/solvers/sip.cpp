@@ -13,6 +13,10 @@
 #include "solvers/sip_lanes.h"
 #include "solvers/solver.h"
 
+// Four-wide vectors pass between the inlined helpers of one kernel only, never across a call
+// whose convention would depend on the instruction set.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace aq {
 
 namespace {
@@ -126,6 +130,12 @@ inline double widenedAt<double>(const float* x) {
 template <>
 inline lanes::Pair widenedAt<lanes::Pair>(const float* x) {
   return lanes::Pair{x[0], x[1]};  // one load and one widening of the two values
+}
+template <>
+[[gnu::always_inline]] inline lanes::Quad widenedAt<lanes::Quad>(const float* x) {
+  lanes::QuadF f;
+  std::memcpy(&f, x, sizeof f);
+  return __builtin_convertvector(f, lanes::Quad);
 }
 template <class V>
 V loadAt(const double* x) {
@@ -256,7 +266,8 @@ template <class V>
 [[gnu::always_inline]] inline CellFactor<V> chainStep(const RowPart<V>& t, double p, V ucC,
                                                       V urC, V ulC, V vC) {
   const V c = t.D / (1.0 + p * (ulC + urC));
-  const V d = p * (t.sumAB + c * urC + c * ulC) + t.diagAB - c * ucC;
+  // The terms that wait on c last, so that the pivot is ready sooner.
+  const V d = (t.diagAB - c * ucC) + p * (t.sumAB + c * urC + c * ulC);
   const V g = 1.0 / d;
   return {d, (t.vNum - c * vC) * g, t.ucNum * g, (t.H - p * (c * urC + t.aUrL)) * g,
           (t.S - p * (t.bUlR + c * ulC)) * g};
@@ -310,12 +321,18 @@ void forwardPassInOrder(const SipPass& s, const float* zeros) {
 
 // The row parts of a whole row into `out` (term k of column j at out[k * numCols + j]): the
 // inner columns two at a time in pair vectors, then the rest one by one.
-void storeRowParts(const SipPass& s, const ForwardRowIn& in, double* out) {
+AQ_WIDE_KERNEL void storeRowParts(const SipPass& s, const ForwardRowIn& in, double* out) {
   using lanes::Pair;
   const int nc = s.eq.numCols;
   const std::size_t stride = static_cast<std::size_t>(nc);
   auto store = [&](int j, const auto& t) { storeRowPart(t, out + j, stride); };
   int j = 1;
+  for (; j + 4 <= nc - 1; j += 4) {
+    using lanes::Quad;
+    store(j, rowPart<Quad>(in, s.param, s.accel, j, widenedAt<Quad>(in.right + j - 1),
+                           widenedAt<Quad>(in.right + j), loadAt<Quad>(in.h + j - 1),
+                           loadAt<Quad>(in.h + j + 1)));
+  }
   for (; j + 2 <= nc - 1; j += 2) {
     store(j, rowPart<Pair>(in, s.param, s.accel, j, widenedAt<Pair>(in.right + j - 1),
                            widenedAt<Pair>(in.right + j), loadAt<Pair>(in.h + j - 1),
@@ -352,6 +369,7 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
   using lanes::Pair;
   using lanes::PairF;
   using lanes::PairMask;
+  using lanes::PairMaskF;
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols;
   const std::size_t stride = static_cast<std::size_t>(nc);
@@ -369,22 +387,20 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
       const std::size_t n0 = rows[2 * i].first + j, n1 = rows[2 * i + 1].first + j;
       const PairMask active = {eq.ibound[n0] > 0 ? -1LL : 0LL, eq.ibound[n1] > 0 ? -1LL : 0LL};
       zeroPivot |= (f.d == 0.0) & active;
-      auto kept = [&](Pair x) {
-        const Pair stored = __builtin_convertvector(__builtin_convertvector(x, PairF), Pair);
-        return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(stored) & active);
+      const PairMaskF activeF = {static_cast<int>(active[0]), static_cast<int>(active[1])};
+      // The value stored in single precision (+0 where the cell is not active), and carried
+      // on widened.
+      auto keep = [&](Pair x, float* out) {
+        const PairF stored = reinterpret_cast<PairF>(
+            reinterpret_cast<PairMaskF>(__builtin_convertvector(x, PairF)) & activeF);
+        out[n0] = stored[0];
+        out[n1] = stored[1];
+        return __builtin_convertvector(stored, Pair);
       };
-      v[i] = kept(f.v);
-      uc[i] = kept(f.uc);
-      ur[i] = kept(f.ur);
-      ul[i] = kept(f.ul);
-      s.change[n0] = static_cast<float>(v[i][0]);
-      s.change[n1] = static_cast<float>(v[i][1]);
-      s.upperCol[n0] = static_cast<float>(uc[i][0]);
-      s.upperCol[n1] = static_cast<float>(uc[i][1]);
-      s.upperRow[n0] = static_cast<float>(ur[i][0]);
-      s.upperRow[n1] = static_cast<float>(ur[i][1]);
-      s.upperLay[n0] = static_cast<float>(ul[i][0]);
-      s.upperLay[n1] = static_cast<float>(ul[i][1]);
+      v[i] = keep(f.v, s.change);
+      uc[i] = keep(f.uc, s.upperCol);
+      ur[i] = keep(f.ur, s.upperRow);
+      ul[i] = keep(f.ul, s.upperLay);
     }
     if (Single) {
       const double* t = rows[2 * Pairs].parts + j;
@@ -409,6 +425,16 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
 
 // Layers swept side by side by both passes, each one row behind the layer before it.
 constexpr int kSweepLayers = 4;
+
+// The chains of `count` rows, two rows to a pair vector and an odd one on its own.
+template <int... Less>
+bool forwardChainsOf(const SipPass& s, const ForwardRow* rows, int count,
+                     std::integer_sequence<int, Less...>) {
+  bool ok = true;
+  ((count == Less + 1 ? (ok = forwardChains<(Less + 1) / 2, (Less + 1) % 2 == 1>(s, rows)) : false),
+   ...);
+  return ok;
+}
 
 // Forward pass row by row: for kSweepLayers layers side by side, each one row behind the one
 // before it, the row parts of every row of a step and then their chains. A row needs the row
@@ -435,13 +461,7 @@ bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
         storeRowParts(s, forwardRowIn(s, row, zeros), parts);
         rows[count++] = ForwardRow{row.first, parts};
       }
-      static_assert(kSweepLayers == 4);
-      switch (count) {
-        case 1: ok &= forwardChains<0, true>(s, rows); break;
-        case 2: ok &= forwardChains<1, false>(s, rows); break;
-        case 3: ok &= forwardChains<1, true>(s, rows); break;
-        default: ok &= forwardChains<2, false>(s, rows); break;
-      }
+      ok &= forwardChainsOf(s, rows, count, std::make_integer_sequence<int, kSweepLayers>());
     }
   }
   return ok;
@@ -547,6 +567,12 @@ void backwardChains(const SipPass& s, const BackwardRow* rows) {
   }
 }
 
+template <int... Less>
+void backwardChainsOf(const SipPass& s, const BackwardRow* rows, int count,
+                      std::integer_sequence<int, Less...>) {
+  ((count == Less + 1 ? (backwardChains<Less + 1>(s, rows), true) : false), ...);
+}
+
 // The heads of a finished row updated by its changes, and its largest change in backward
 // order, over active cells.
 LargestChange finishRow(const SipPass& s, const BackwardRow& r, double& poison) {
@@ -589,12 +615,7 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
         backwardTerms(s, rows[count]);
         ++count;
       }
-      switch (count) {
-        case 1: backwardChains<1>(s, rows); break;
-        case 2: backwardChains<2>(s, rows); break;
-        case 3: backwardChains<3>(s, rows); break;
-        default: backwardChains<kSweepLayers>(s, rows); break;
-      }
+      backwardChainsOf(s, rows, count, std::make_integer_sequence<int, kSweepLayers>());
       for (int q = 0; q < count; ++q) largest.offer(finishRow(s, rows[q], poison), rows[q].position);
     }
   }

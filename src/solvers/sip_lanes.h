@@ -9,5 +9,18 @@ namespace aq::lanes {
 using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 using PairF = float __attribute__((vector_size(2 * sizeof(float))));
 using PairMask = long long __attribute__((vector_size(2 * sizeof(long long))));
+using PairMaskF = int __attribute__((vector_size(2 * sizeof(int))));
+
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+using QuadF = float __attribute__((vector_size(4 * sizeof(float))));
 
 }  // namespace aq::lanes
+
+// A kernel compiled twice, for the baseline instruction set and for processors with four-wide
+// double-precision vectors, the better one chosen when the program loads. The arithmetic is
+// the same IEEE operations either way (multiply-adds are never fused), so the numbers are too.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define AQ_WIDE_KERNEL [[gnu::target_clones("avx2", "default")]]
+#else
+#define AQ_WIDE_KERNEL
+#endif

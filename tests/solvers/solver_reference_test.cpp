@@ -185,10 +185,11 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
     const double C = D / (1 + p * (get(ul, a.cP) + get(ur, a.cP)));
     const double E = -Z - B - D - F - H - S;
     const double hc = e.hcof[n];
-    // The terms of the preceding layer and row first, those of the preceding column last.
-    const double d = p * (A * get(ur, a.lP) + A * get(uc, a.lP) + Bq * get(uc, a.rP) +
-                          Bq * get(ul, a.rP) + C * get(ur, a.cP) + C * get(ul, a.cP)) +
-                     (hc + E - A * get(ul, a.lP) - Bq * get(ur, a.rP)) - C * get(uc, a.cP);
+    // The terms of the preceding layer and row first, those of the preceding column last,
+    // and the terms outside the parameter's product before it.
+    const double d = ((hc + E - A * get(ul, a.lP) - Bq * get(ur, a.rP)) - C * get(uc, a.cP)) +
+                     p * (A * get(ur, a.lP) + A * get(uc, a.lP) + Bq * get(uc, a.rP) +
+                          Bq * get(ul, a.rP) + C * get(ur, a.cP) + C * get(ul, a.cP));
     EXPECT_NE(d, 0.0);
     double r = e.rhs[n];
     if (a.lP >= 0) r -= Z * h[a.lP];
