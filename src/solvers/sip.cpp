@@ -552,41 +552,35 @@ void backwardTerms(const SipPass& s, const BackwardRow& r) {
 // The remaining term along the row, from the last column to the first, for R rows side by
 // side: v = t - uc v(following column), the stored single-precision value carried on. A cell
 // that is not active has its factor and its value still 0, so it stores and passes on +0.
+// An active cell's head takes its change at once, and each row keeps its largest change in
+// backward order and its sum of head * 0 (0 while every head is a finite number).
 template <int R>
-void backwardChains(const SipPass& s, const BackwardRow* rows) {
-  const int nc = s.eq.numCols;
-  double x[R];
-  for (int q = 0; q < R; ++q) x[q] = 0.0;
+void backwardChains(const SipPass& s, const BackwardRow* rows, LargestChange* largest,
+                    double& poison) {
+  const CellEquations& eq = s.eq;
+  const int nc = eq.numCols;
+  double x[R], finite[R];
+  for (int q = 0; q < R; ++q) x[q] = finite[q] = 0.0;
   for (int j = nc - 1; j >= 0; --j) {
     for (int q = 0; q < R; ++q) {
       const std::size_t n = rows[q].first + static_cast<std::size_t>(j);
       const float stored = static_cast<float>(rows[q].t[j] - s.upperCol[n] * x[q]);
       s.change[n] = stored;
       x[q] = stored;
+      if (eq.ibound[n] > 0) {
+        largest[q].offer(x[q], n);
+        eq.head[n] += x[q];
+        finite[q] += eq.head[n] * 0.0;
+      }
     }
   }
+  for (int q = 0; q < R; ++q) poison += finite[q];
 }
 
 template <int... Less>
-void backwardChainsOf(const SipPass& s, const BackwardRow* rows, int count,
-                      std::integer_sequence<int, Less...>) {
-  ((count == Less + 1 ? (backwardChains<Less + 1>(s, rows), true) : false), ...);
-}
-
-// The heads of a finished row updated by its changes, and its largest change in backward
-// order, over active cells.
-LargestChange finishRow(const SipPass& s, const BackwardRow& r, double& poison) {
-  const CellEquations& eq = s.eq;
-  LargestChange largest;
-  for (int j = eq.numCols - 1; j >= 0; --j) {
-    const std::size_t n = r.first + static_cast<std::size_t>(j);
-    if (eq.ibound[n] <= 0) continue;
-    const double change = s.change[n];
-    largest.offer(change, n);
-    eq.head[n] += change;
-    poison += eq.head[n] * 0.0;
-  }
-  return largest;
+void backwardChainsOf(const SipPass& s, const BackwardRow* rows, int count, LargestChange* largest,
+                      double& poison, std::integer_sequence<int, Less...>) {
+  ((count == Less + 1 ? (backwardChains<Less + 1>(s, rows, largest, poison), true) : false), ...);
 }
 
 // Backward pass: the head changes in the reverse order of the forward pass, row by row. A
@@ -615,8 +609,10 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
         backwardTerms(s, rows[count]);
         ++count;
       }
-      backwardChainsOf(s, rows, count, std::make_integer_sequence<int, kSweepLayers>());
-      for (int q = 0; q < count; ++q) largest.offer(finishRow(s, rows[q], poison), rows[q].position);
+      LargestChange rowLargest[kSweepLayers];
+      backwardChainsOf(s, rows, count, rowLargest, poison,
+                       std::make_integer_sequence<int, kSweepLayers>());
+      for (int q = 0; q < count; ++q) largest.offer(rowLargest[q], rows[q].position);
     }
   }
   return {largest.largest, poison};
