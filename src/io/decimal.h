@@ -77,35 +77,46 @@ inline std::uint64_t nonDigitBytes(std::uint64_t x) {
   return (((t & ~kHighBits) + kEachByte * 0x76) | t) & kHighBits;
 }
 
-// The first `n` (1..8) characters of the word `x` (see loadEight) read all at once when they
-// are digits with at most one decimal point among them and at least one digit: the digits
-// as an integer, and how many follow the point (`point` tells whether there is one). False
-// for anything else, which the character-by-character reading then takes.
-inline bool eightDigits(std::uint64_t x, unsigned n, std::uint64_t& mantissa, int& fraction,
-                        bool& point) {
-  const std::uint64_t inField = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-  const std::uint64_t points = zeroBytes(x ^ (kEachByte * '.')) & inField;
-  const std::uint64_t others = nonDigitBytes(x) & inField & ~points;
-  if (others != 0 || (points & (points - 1)) != 0) return false;
-  point = points != 0;
-  fraction = 0;
-  if (point) {
+// Eight digit values (0..9, one a byte, the most significant in the lowest byte) as one
+// integer: neighbours, then pairs, then fours combined by a multiplication each.
+inline std::uint64_t eightDigitValues(std::uint64_t v) {
+  v = v * 10 + (v >> 8);
+  return (((v & 0x000000FF000000FF) * 0x000F424000000064) +
+          (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+}
+
+// Digits with at most one decimal point, read all at once from the front of the word `x` (see
+// loadEight), up to the first other character or to `limit` (1..8) characters.
+struct EightDigits {
+  unsigned length = 0;  // characters taken; 0 when there is no digit or more than one point
+  std::uint64_t mantissa = 0;  // the digits as an integer
+  int fraction = 0;            // digits after the point
+  bool point = false;
+};
+
+inline EightDigits eightDigits(std::uint64_t x, unsigned limit) {
+  EightDigits r;
+  const std::uint64_t beyond = limit >= 8 ? 0 : ~std::uint64_t{0} << (8 * limit);
+  const std::uint64_t points = zeroBytes(x ^ (kEachByte * '.'));
+  const std::uint64_t stops = (nonDigitBytes(x) & ~points) | (beyond & kHighBits);
+  const unsigned length = stops == 0 ? 8 : static_cast<unsigned>(std::countr_zero(stops)) / 8;
+  const std::uint64_t taken = length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+  const std::uint64_t point = points & taken;
+  if (length == 0 || (point & (point - 1)) != 0 || point == (kHighBits & taken)) return r;
+  r.point = point != 0;
+  if (r.point) {
     // The point leaves the word: the characters ahead of it move one place on, and the place
     // it frees at the front reads as a leading zero.
-    const unsigned at = static_cast<unsigned>(std::countr_zero(points)) / 8;
-    if (n == 1) return false;
+    const unsigned at = static_cast<unsigned>(std::countr_zero(point)) / 8;
     const std::uint64_t ahead = (std::uint64_t{1} << (8 * at)) - 1;
     const std::uint64_t after = at >= 7 ? 0 : ~std::uint64_t{0} << (8 * (at + 1));
     x = ((x & ahead) << 8) | (x & after);
-    fraction = static_cast<int>(n - 1 - at);
+    r.fraction = static_cast<int>(length - 1 - at);
   }
   // Right-aligned in the word, the empty places in front are leading zeros.
-  std::uint64_t v = ((x & inField) << (8 * (8 - n))) & (kEachByte * 0x0F);
-  v = v * 10 + (v >> 8);
-  v = (((v & 0x000000FF000000FF) * 0x000F424000000064) +
-       (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
-  mantissa = v;
-  return true;
+  r.mantissa = eightDigitValues(((x & taken) << (8 * (8 - length))) & (kEachByte * 0x0F));
+  r.length = length;
+  return r;
 }
 
 }  // namespace aq

@@ -19,26 +19,28 @@ bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
 
 enum class Token { Value, Null, End };
 
-// A value of at most eight digits and a point, with an optional sign, that a separator or the
-// end of the line ends, read all at once from the front of the rest of a line that holds at
-// least eight characters more: the count of characters taken, or 0 for anything else.
+// A plain value at position `pos` of a line of `size` characters: an optional sign, then at
+// most eight digits and a point, ended by a separator or the end of the line, read eight
+// bytes at a time. The count of characters taken, or 0 for anything else.
 template <class T>
-std::size_t eightCharacters(std::string_view rest, T& out) {
-  const std::size_t sign = !rest.empty() && (rest[0] == '-' || rest[0] == '+');
-  if (rest.size() < sign + 8) return 0;
-  const std::uint64_t x = loadEight(rest.data() + sign);
-  const std::uint64_t stops = nonDigitBytes(x) & ~zeroBytes(x ^ (kEachByte * '.'));
-  const unsigned length = stops == 0 ? 8 : static_cast<unsigned>(std::countr_zero(stops)) / 8;
-  const std::size_t end = sign + length;
-  if (length == 0 || (end < rest.size() && !endsValue(rest[end]))) return 0;
-  std::uint64_t mantissa;
-  int fraction;
-  bool point;
-  if (!eightDigits(x, length, mantissa, fraction, point)) return 0;
+std::size_t eightCharacters(const char* line, std::size_t pos, std::size_t size, T& out) {
+  const bool negative = line[pos] == '-';
+  const std::size_t first = pos + (negative || line[pos] == '+');
+  std::uint64_t x;
+  if (first + 8 <= size) {
+    x = loadEight(line + first);
+  } else if (size >= 8 && first < size) {
+    x = loadEight(line + size - 8) >> (8 * (first + 8 - size));  // zeros past the end
+  } else {
+    return 0;
+  }
+  const EightDigits d = eightDigits(x, 8);
+  const std::size_t end = first + d.length;
+  if (d.length == 0 || (end < size && !endsValue(line[end]))) return 0;
   T value;
-  if (!exactDecimal(mantissa, -static_cast<long>(fraction), value)) return 0;
-  out = rest[0] == '-' ? -value : value;
-  return end;
+  if (!exactDecimal(d.mantissa, -static_cast<long>(d.fraction), value)) return 0;
+  out = negative ? -value : value;
+  return end - pos;
 }
 
 // Walks the values of one free-form record over as many lines of the file as it needs. The
@@ -60,29 +62,40 @@ class FreeReader {
     if (r != NumberParse::Ok) fail(r, "AN INTEGER");
     out = v;
   }
-  // The quick way for the next value of a real array when it is a plain number (see
-  // quickRealPrefix) ended by a separator or the end of its line: the value is converted as
-  // the line is scanned, once. False, with nothing taken, for anything else (a repeat, a null,
-  // a slash, a quoted or malformed value, a number for the full conversion): next() then reads
-  // it by the general rules. Lines are read on the way as next() would read them.
+  // The quick way for the next values of a real array while they are plain numbers (see
+  // quickRealPrefix), each ended by a separator or the end of its line: each is converted as
+  // the line is scanned, once. Stops, with the values taken so far, at anything else (a
+  // repeat, a null, a slash, a quoted or malformed value, a number for the full conversion),
+  // which next() then reads by the general rules. Lines are read on the way as next() would
+  // read them.
   template <class T>
-  bool quickReal(T& out) {
-    if (repeatLeft_ > 0) return false;
+  std::size_t quickReals(T* out, std::size_t count) {
+    if (repeatLeft_ > 0) return 0;
+    std::size_t k = 0;
     for (;;) {
-      while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
-      if (pos_ < line_.size()) break;
+      const char* const line = line_.data();
+      const std::size_t size = line_.size();
+      std::size_t pos = pos_;
+      while (k < count) {
+        while (pos < size && isBlank(line[pos])) ++pos;
+        if (pos == size) break;
+        T v;
+        std::size_t n = eightCharacters(line, pos, size, v);
+        if (n == 0) {
+          n = quickRealPrefix(line_.substr(pos), v);
+          if (n == 0 || (pos + n < size && !endsValue(line[pos + n]))) break;
+        }
+        out[k] = v;
+        pos += n;
+        ++k;
+        ++taken_;
+      }
+      pos_ = pos;
+      if (k == count || pos < size) break;
       nextLine();
     }
-    const std::string_view rest = line_.substr(pos_);
-    T v;
-    std::size_t n = eightCharacters(rest, v);
-    if (n == 0) n = quickRealPrefix(rest, v);
-    if (n == 0 || (n < rest.size() && !endsValue(rest[n]))) return false;
-    out = v;
-    pos_ += n;
-    commaOpen_ = false;
-    ++taken_;
-    return true;
+    if (k > 0) commaOpen_ = false;
+    return k;
   }
 
   template <class T>
@@ -104,7 +117,6 @@ class FreeReader {
   }
 
   UnitFile& file_;
-  std::string buffer_;     // the lines read by this record
   std::string unquoted_;   // a quoted value with its doubled quotes made single
   std::string_view line_;
   std::size_t pos_ = 0;
@@ -118,13 +130,12 @@ class FreeReader {
 };
 
 void FreeReader::nextLine() {
-  if (!file_.readLine(buffer_)) {
+  if (!file_.readLine(line_)) {
     throw Stop(" ERROR READING FREE-FORMAT RECORD FROM " + file_.describe() +
                    ": END OF FILE AFTER LINE " + std::to_string(file_.lineNumber) + " WITH " +
                    std::to_string(taken_) + " OF " + std::to_string(listSize_) + " VALUES READ",
                kListing);
   }
-  line_ = buffer_;
   pos_ = 0;
 }
 
@@ -224,7 +235,7 @@ bool readNumbers(FreeReader& reader, T* out, std::size_t count, bool array) {
   constexpr bool real = !std::is_same_v<T, std::int32_t>;
   for (std::size_t k = 0; k < count; ++k) {
     if constexpr (real) {
-      if (array && reader.quickReal(out[k])) continue;
+      if (array && (k += reader.quickReals(out + k, count - k)) == count) break;
     }
     const Token t = reader.next();
     if (t == Token::End) return false;

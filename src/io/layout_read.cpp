@@ -206,29 +206,66 @@ bool plainRealRow(const Layout& layout, PlainRealRow& row) {
   return row.perLine > 0;
 }
 
-// The common field of at most eight columns wholly inside the line, read all at once: blanks
-// in front, an optional sign, digits with an optional point (see eightDigits) and few enough
-// digits for exactDecimal, as quickField reads it. False for anything else.
-template <class T>
-bool eightColumnField(const char* p, unsigned w, int d, T& out) {
-  const std::uint64_t x = loadEight(p);
-  const std::uint64_t inField = w >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
-  const std::uint64_t filled = ~zeroBytes(x ^ (kEachByte * ' ')) & inField & kHighBits;
-  if (filled == 0) return false;
-  unsigned first = static_cast<unsigned>(std::countr_zero(filled)) / 8;
-  const char c = p[first];
-  const bool neg = c == '-';
-  if (neg || c == '+') ++first;
-  if (first == w) return false;
-  std::uint64_t mantissa;
-  int fraction;
-  bool point;
-  if (!eightDigits(x >> (8 * first), w - first, mantissa, fraction, point)) return false;
-  T value;
-  if (!exactDecimal(mantissa, -static_cast<long>(point ? fraction : d), value)) return false;
-  out = neg ? -value : value;
-  return true;
-}
+// The columns of a field of at most eight: blanks in front, an optional sign, digits with an
+// optional point (see eightDigits), as quickField reads it. The fields of a column of numbers
+// mostly share these columns, so a field is first checked against those of the field before
+// it (two tests of the eight bytes at once) and only then taken apart.
+struct FieldShape {
+  // Before the first field, a shape that nothing matches (eight bytes of 0 that are digits).
+  std::uint64_t fixed = 0;                  // the blanks, the sign and the point, where they stand
+  std::uint64_t fixedMask = ~std::uint64_t{0};  // 0xFF in their bytes
+  std::uint64_t digits = kHighBits;         // the high bit of every digit's byte
+  std::uint64_t ahead = 0, after = 0;  // 0x0F in the digits' bytes ahead of and after the point
+  unsigned aheadShift = 0, afterShift = 0;  // bits that right-align the digits, point taken out
+  long power = 0;                           // of ten, by which the digits are multiplied
+  bool negative = false;
+
+  bool matches(std::uint64_t x) const {
+    return ((x ^ fixed) & fixedMask) == 0 && (nonDigitBytes(x) & digits) == 0;
+  }
+
+  // Takes the field apart; false when it is not of this form.
+  bool take(std::uint64_t x, unsigned w, int d) {
+    const std::uint64_t inField =
+        w >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
+    const std::uint64_t filled = ~zeroBytes(x ^ (kEachByte * ' ')) & inField & kHighBits;
+    if (filled == 0) return false;
+    const unsigned blanks = static_cast<unsigned>(std::countr_zero(filled)) / 8;
+    const char c = static_cast<char>(x >> (8 * blanks));
+    const unsigned first = blanks + (c == '-' || c == '+');
+    if (first == w) return false;
+    const EightDigits e = eightDigits(x >> (8 * first), w - first);
+    if (e.length != w - first) return false;
+    auto bytes = [](unsigned from, unsigned to) -> std::uint64_t {  // 0xFF in bytes from..to-1
+      if (from >= to) return 0;
+      const std::uint64_t below = to >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * to)) - 1;
+      return below & ~((std::uint64_t{1} << (8 * from)) - 1);
+    };
+    const unsigned point = e.point ? w - 1 - static_cast<unsigned>(e.fraction) : w;
+    fixedMask = bytes(0, first) | (e.point ? bytes(point, point + 1) : 0);
+    fixed = x & fixedMask;
+    const std::uint64_t allDigits = bytes(first, w) & ~(e.point ? bytes(point, point + 1) : 0);
+    digits = allDigits & kHighBits;
+    ahead = e.point ? bytes(first, point) & kEachByte * 0x0F : 0;
+    after = (e.point ? bytes(point + 1, w) : bytes(first, w)) & kEachByte * 0x0F;
+    aheadShift = e.point ? 8 * (9 - w) : 0;  // a point and a digit: w >= 2
+    afterShift = 8 * (8 - w);
+    power = -static_cast<long>(e.point ? e.fraction : d);
+    negative = c == '-';
+    return true;
+  }
+
+  // The value of a field that matches, when few enough digits make it exact (exactDecimal).
+  template <class T>
+  bool value(std::uint64_t x, T& out) const {
+    const std::uint64_t v =
+        eightDigitValues(((x & after) << afterShift) | ((x & ahead) << aheadShift));
+    T magnitude;
+    if (!exactDecimal(v, power, magnitude)) return false;
+    out = negative ? -magnitude : magnitude;
+    return true;
+  }
+};
 
 class Reader {
  public:
@@ -250,20 +287,28 @@ class Reader {
     const Desc& d = *row.field;
     const std::size_t w = static_cast<std::size_t>(d.w);
     const std::size_t lead = static_cast<std::size_t>(d.lead);
+    FieldShape shape;
     for (std::size_t k = 0; k < count;) {
       if (k > 0) newLine();
-      pos_ = row.prefix;
       const std::size_t last = k + std::min(row.perLine, count - k);
+      const char* const text = line_.data();
+      const std::size_t size = line_.size();
+      std::size_t pos = row.prefix;
       for (; k < last; ++k) {
-        pos_ += lead;
-        if (w <= 8 && pos_ + 8 <= line_.size() &&
-            eightColumnField(line_.data() + pos_, static_cast<unsigned>(w), d.d, out[k])) {
-          pos_ += w;
-          continue;
+        pos += lead;
+        if (w <= 8 && pos + 8 <= size) {
+          const std::uint64_t x = loadEight(text + pos);
+          if ((shape.matches(x) || shape.take(x, static_cast<unsigned>(w), d.d)) &&
+              shape.value(x, out[k])) {
+            pos += w;
+            continue;
+          }
         }
-        const std::string_view text = take(w);
-        const Parsed r = parseReal(text, d.d, 0, false, out[k]);
-        if (r != Parsed::Ok) bad(d, text, w, r == Parsed::Range);
+        pos_ = pos;
+        const std::string_view field = take(w);
+        const Parsed r = parseReal(field, d.d, 0, false, out[k]);
+        if (r != Parsed::Ok) bad(d, field, w, r == Parsed::Range);
+        pos = pos_;
       }
     }
   }
@@ -307,13 +352,11 @@ class Reader {
   }
 
   void newLine() {
-    std::string& s = store();
-    if (!file_.readLine(s)) {
+    if (!file_.readLine(line_)) {
       throw Stop(" END OF FILE ON " + file_.describe() + " READING LINE " +
                      std::to_string(file_.lineNumber + 1),
                  kListing);
     }
-    line_ = s;
     pos_ = 0;
   }
 
@@ -327,10 +370,6 @@ class Reader {
   int scale_ = 0;
   bool blankZero_ = false;
 
-  static std::string& store() {
-    thread_local std::string s;
-    return s;
-  }
 
   void skipEmpty() {
     while (item_ < targets_.size() && targets_[item_].count == 0) ++item_;

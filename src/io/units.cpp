@@ -49,21 +49,28 @@ void UnitFile::toWriting() {
   mode_ = Mode::Writing;
 }
 
-bool UnitFile::readLine(std::string& line) {
+bool UnitFile::readLine(std::string_view& line) {
   toReading();
   ssize_t got = ::getline(&lineBuffer_, &lineCapacity_, fp);
   if (got < 0) {
-    line.clear();
+    line = {};
     atEnd = true;
     return false;
   }
   std::size_t n = static_cast<std::size_t>(got);
   if (n > 0 && lineBuffer_[n - 1] == '\n') --n;
   if (n > 0 && lineBuffer_[n - 1] == '\r') --n;
-  line.assign(lineBuffer_, n);
+  line = std::string_view(lineBuffer_, n);
   ++lineNumber;
   atEnd = false;
   return true;
+}
+
+bool UnitFile::readLine(std::string& line) {
+  std::string_view view;
+  const bool got = readLine(view);
+  line.assign(view);
+  return got;
 }
 
 void UnitFile::write(std::string_view text) {

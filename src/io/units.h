@@ -31,6 +31,8 @@ struct UnitFile {
 
   // Text input: the next line without its line end; false at end of file.
   bool readLine(std::string& line);
+  // The same without a copy: the view stays valid until the next read from the unit.
+  bool readLine(std::string_view& line);
   // Text output: appends to the file's buffer (the text carries its own '\n').
   void write(std::string_view text);
   void flush();
