@@ -133,9 +133,7 @@ inline lanes::Pair widenedAt<lanes::Pair>(const float* x) {
 }
 template <>
 [[gnu::always_inline]] inline lanes::Quad widenedAt<lanes::Quad>(const float* x) {
-  lanes::QuadF f;
-  std::memcpy(&f, x, sizeof f);
-  return __builtin_convertvector(f, lanes::Quad);
+  return lanes::Quad{x[0], x[1], x[2], x[3]};  // one load and one widening of the four values
 }
 template <class V>
 V loadAt(const double* x) {
