@@ -86,7 +86,7 @@ inline std::uint64_t eightDigitValues(std::uint64_t v) {
 }
 
 // Digits with at most one decimal point, read all at once from the front of the word `x` (see
-// loadEight), up to the first other character or to `limit` (1..8) characters.
+// loadEight), up to the first other character or to `limit` (0..8) characters.
 struct EightDigits {
   unsigned length = 0;  // characters taken; 0 when there is no digit or more than one point
   std::uint64_t mantissa = 0;  // the digits as an integer

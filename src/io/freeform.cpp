@@ -21,20 +21,36 @@ enum class Token { Value, Null, End };
 
 // A plain value at position `pos` of a line of `size` characters: an optional sign, then at
 // most eight digits and a point, ended by a separator or the end of the line, read eight
-// bytes at a time. The count of characters taken, or 0 for anything else.
+// bytes at a time. `padded`: eight bytes past the end of the line may be read. The count of
+// characters taken, or 0 for anything else.
 template <class T>
-std::size_t eightCharacters(const char* line, std::size_t pos, std::size_t size, T& out) {
-  const bool negative = line[pos] == '-';
-  const std::size_t first = pos + (negative || line[pos] == '+');
+std::size_t eightCharacters(const char* line, std::size_t pos, std::size_t size, bool padded,
+                            T& out) {
   std::uint64_t x;
-  if (first + 8 <= size) {
-    x = loadEight(line + first);
-  } else if (size >= 8 && first < size) {
-    x = loadEight(line + size - 8) >> (8 * (first + 8 - size));  // zeros past the end
+  bool negative;
+  std::size_t first;
+  unsigned limit = 8;
+  if (padded) {
+    // Both words are loaded at once, so the sign costs no wait for a load.
+    const std::uint64_t here = loadEight(line + pos), next = loadEight(line + pos + 1);
+    const char c = static_cast<char>(here);
+    negative = c == '-';
+    const bool sign = negative || c == '+';
+    x = sign ? next : here;
+    first = pos + sign;
+    if (size - first < limit) limit = static_cast<unsigned>(size - first);
   } else {
-    return 0;
+    negative = line[pos] == '-';
+    first = pos + (negative || line[pos] == '+');
+    if (first + 8 <= size) {
+      x = loadEight(line + first);
+    } else if (size >= 8 && first < size) {
+      x = loadEight(line + size - 8) >> (8 * (first + 8 - size));  // zeros past the end
+    } else {
+      return 0;
+    }
   }
-  const EightDigits d = eightDigits(x, 8);
+  const EightDigits d = eightDigits(x, limit);
   const std::size_t end = first + d.length;
   if (d.length == 0 || (end < size && !endsValue(line[end]))) return 0;
   T value;
@@ -80,7 +96,7 @@ class FreeReader {
         while (pos < size && isBlank(line[pos])) ++pos;
         if (pos == size) break;
         T v;
-        std::size_t n = eightCharacters(line, pos, size, v);
+        std::size_t n = eightCharacters(line, pos, size, padded_, v);
         if (n == 0) {
           n = quickRealPrefix(line_.substr(pos), v);
           if (n == 0 || (pos + n < size && !endsValue(line[pos + n]))) break;
@@ -120,6 +136,7 @@ class FreeReader {
   std::string unquoted_;   // a quoted value with its doubled quotes made single
   std::string_view line_;
   std::size_t pos_ = 0;
+  bool padded_ = false;    // the line is one the reader read (see UnitFile::readLine)
   bool commaOpen_ = true;  // a comma here stands for a null value
   int repeatLeft_ = 0;
   Token repeated_ = Token::Null;
@@ -137,6 +154,7 @@ void FreeReader::nextLine() {
                kListing);
   }
   pos_ = 0;
+  padded_ = true;
 }
 
 Token FreeReader::next() {

@@ -58,6 +58,13 @@ bool UnitFile::readLine(std::string_view& line) {
     return false;
   }
   std::size_t n = static_cast<std::size_t>(got);
+  if (lineCapacity_ < n + kLinePadding) {
+    // Room for the padding once, when the longest line so far arrives; getline keeps it.
+    char* grown = static_cast<char*>(std::realloc(lineBuffer_, n + kLinePadding + 64));
+    if (!grown) throw Stop(" OUT OF MEMORY READING " + describe(), kListing);
+    lineBuffer_ = grown;
+    lineCapacity_ = n + kLinePadding + 64;
+  }
   if (n > 0 && lineBuffer_[n - 1] == '\n') --n;
   if (n > 0 && lineBuffer_[n - 1] == '\r') --n;
   line = std::string_view(lineBuffer_, n);

@@ -31,8 +31,11 @@ struct UnitFile {
 
   // Text input: the next line without its line end; false at end of file.
   bool readLine(std::string& line);
-  // The same without a copy: the view stays valid until the next read from the unit.
+  // The same without a copy: the view stays valid until the next read from the unit, and at
+  // least kLinePadding bytes after its end may be read (their contents are not defined), so
+  // a line can be scanned a word at a time.
   bool readLine(std::string_view& line);
+  static constexpr std::size_t kLinePadding = 8;
   // Text output: appends to the file's buffer (the text carries its own '\n').
   void write(std::string_view text);
   void flush();

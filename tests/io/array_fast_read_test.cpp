@@ -246,9 +246,19 @@ TEST(ArrayFastRead, FreeFormGivesWhatTheGeneralRulesGive) {
   std::mt19937 rng(1231);
   std::uniform_int_distribution<std::size_t> counts(1, 30);
   auto read = [](UnitFile& file, const std::vector<InItem>& targets) { readFree(file, targets); };
+  // The record may also begin on a line the caller has read (and holds in its own string).
+  auto readFromLine = [](UnitFile& file, const std::vector<InItem>& targets) {
+    std::string first;
+    file.readLine(first);
+    readFreeFromLine(first, file, targets);
+  };
   for (int trial = 0; trial < 4000; ++trial) {
     const std::size_t count = counts(rng);
     const std::string text = freeLines(rng, count, trial % 2 == 0 ? 0 : 4);
+    if (trial % 3 == 0) {
+      expectSameOnBothPaths<float>(text, count, "free form from a line read", readFromLine);
+      continue;
+    }
     expectSameOnBothPaths<float>(text, count, "free form", read);
     if (trial % 4 == 0) expectSameOnBothPaths<double>(text, count, "free form", read);
     if (::testing::Test::HasFailure()) return;
