@@ -23,13 +23,23 @@ struct Pool {
   std::int64_t size = 0;  // cells in the created block
   std::unique_ptr<std::int32_t[]> cells;
 
+  // poolNext never passes this: a reservation that would (counts read from input can be
+  // products of two large numbers) leaves it here, far past the limit, so the run stops after
+  // allocation instead of the counter wrapping round to a size that seems to fit.
+  static constexpr std::int64_t kCeiling = std::int64_t{1} << 60;
+
   // Records the next free cell as the array's offset and advances past its cells.
   template <class T>
   PoolArray<T> reserve(std::int64_t count) {
     static_assert(sizeof(T) % 4 == 0);
+    constexpr std::int64_t perElement = sizeof(T) / 4;
     if (count < 0) count = 0;
+    if (count > (kCeiling - next) / perElement) {
+      next = kCeiling;
+      return {};
+    }
     PoolArray<T> a{next, static_cast<std::size_t>(count)};
-    next += count * static_cast<std::int64_t>(sizeof(T) / 4);
+    next += count * perElement;
     return a;
   }
 

@@ -16,8 +16,10 @@ namespace {
 
 constexpr std::string_view kName = "PCG";
 
+// More records than the pool can hold count as one past its limit: the run stops after
+// allocation all the same, and the counts of the packages after this one stay exact.
 std::int64_t recordCount(const Sim& sim, const Pcg& pkg) {
-  return static_cast<std::int64_t>(sim.MXITER) * pkg.innerIterMax;
+  return std::min(static_cast<std::int64_t>(sim.MXITER) * pkg.innerIterMax, Pool::kLimit + 1);
 }
 
 // The largest change and residual of an inner iteration, brought back to the unscaled

@@ -268,5 +268,19 @@ TEST(CombinedRuns, BudgetUnitNamingATextFileIsRefused) {
   }
 }
 
+// Conjugate gradients keep records of every inner iteration of every outer iteration; counts
+// whose product passes any integer type must still stop the run after allocation, with the
+// accounting lines of every package, and not as a pool that seems to fit.
+TEST(CombinedRuns, IterationCountsBeyondThePoolStopAfterAllocation) {
+  auto files = combinedModel("PCG");
+  files["run.solver"].replace(0, 30, i10(2000000000) + i10(2000000000) + i10(1));
+  CombinedRun run("combined_pcg_records", files);
+  EXPECT_EQ(run.program.status, 1);
+  EXPECT_NE(run.listing.find("      19 ELEMENTS IN X ARRAY ARE USED BY FHB1\n"), std::string::npos);
+  EXPECT_NE(run.listing.rfind("***X ARRAY MUST BE DIMENSIONED LARGER***"), std::string::npos);
+  EXPECT_EQ(run.listing.find("Errors occur while allocating memory"), std::string::npos);
+  EXPECT_EQ(run.listing.find("STRESS PERIOD NO.    1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace aq
