@@ -13,8 +13,9 @@
 #include "solvers/sip_lanes.h"
 #include "solvers/solver.h"
 
-// Four-wide vectors pass between the inlined helpers of one kernel only, never across a call
-// whose convention would depend on the instruction set.
+// A kernel compiled for two instruction sets passes four-wide vectors in registers in one and
+// in memory in the other, so every helper that takes or returns one is always inlined: such a
+// vector never crosses a call, whatever the build's optimisation.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace aq {
@@ -136,13 +137,13 @@ template <>
   return lanes::Quad{x[0], x[1], x[2], x[3]};  // one load and one widening of the four values
 }
 template <class V>
-V loadAt(const double* x) {
+[[gnu::always_inline]] inline V loadAt(const double* x) {
   V v;
   std::memcpy(&v, x, sizeof v);
   return v;
 }
 template <class V>
-void storeAt(double* x, V v) {
+[[gnu::always_inline]] inline void storeAt(double* x, V v) {
   std::memcpy(x, &v, sizeof v);
 }
 
@@ -197,7 +198,8 @@ inline constexpr int kRowPartCount = 9;
 
 // The row part of a cell stored as term k at out[k * stride], and read back.
 template <class V>
-void storeRowPart(const RowPart<V>& t, double* out, std::size_t stride) {
+[[gnu::always_inline]] inline void storeRowPart(const RowPart<V>& t, double* out,
+                                                std::size_t stride) {
   const V values[kRowPartCount] = {t.D, t.sumAB, t.diagAB, t.vNum, t.ucNum,
                                    t.aUrL, t.H, t.bUlR, t.S};
   for (int k = 0; k < kRowPartCount; ++k) storeAt<V>(out + k * stride, values[k]);
@@ -323,22 +325,27 @@ AQ_WIDE_KERNEL void storeRowParts(const SipPass& s, const ForwardRowIn& in, doub
   using lanes::Pair;
   const int nc = s.eq.numCols;
   const std::size_t stride = static_cast<std::size_t>(nc);
-  auto store = [&](int j, const auto& t) { storeRowPart(t, out + j, stride); };
   int j = 1;
   for (; j + 4 <= nc - 1; j += 4) {
     using lanes::Quad;
-    store(j, rowPart<Quad>(in, s.param, s.accel, j, widenedAt<Quad>(in.right + j - 1),
-                           widenedAt<Quad>(in.right + j), loadAt<Quad>(in.h + j - 1),
-                           loadAt<Quad>(in.h + j + 1)));
+    storeRowPart(rowPart<Quad>(in, s.param, s.accel, j, widenedAt<Quad>(in.right + j - 1),
+                                widenedAt<Quad>(in.right + j), loadAt<Quad>(in.h + j - 1),
+                                loadAt<Quad>(in.h + j + 1)),
+                 out + j, stride);
   }
   for (; j + 2 <= nc - 1; j += 2) {
-    store(j, rowPart<Pair>(in, s.param, s.accel, j, widenedAt<Pair>(in.right + j - 1),
-                           widenedAt<Pair>(in.right + j), loadAt<Pair>(in.h + j - 1),
-                           loadAt<Pair>(in.h + j + 1)));
+    storeRowPart(rowPart<Pair>(in, s.param, s.accel, j, widenedAt<Pair>(in.right + j - 1),
+                                widenedAt<Pair>(in.right + j), loadAt<Pair>(in.h + j - 1),
+                                loadAt<Pair>(in.h + j + 1)),
+                 out + j, stride);
   }
-  for (; j < nc - 1; ++j) store(j, rowPartAt<double>(in, s.param, s.accel, j, nc));
-  store(0, rowPartAt<double>(in, s.param, s.accel, 0, nc));
-  if (nc > 1) store(nc - 1, rowPartAt<double>(in, s.param, s.accel, nc - 1, nc));
+  for (; j < nc - 1; ++j) {
+    storeRowPart(rowPartAt<double>(in, s.param, s.accel, j, nc), out + j, stride);
+  }
+  storeRowPart(rowPartAt<double>(in, s.param, s.accel, 0, nc), out, stride);
+  if (nc > 1) {
+    storeRowPart(rowPartAt<double>(in, s.param, s.accel, nc - 1, nc), out + (nc - 1), stride);
+  }
 }
 
 // A row of the forward pass ready for its chain: where its cells are and its row parts.
