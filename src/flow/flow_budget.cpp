@@ -32,7 +32,7 @@ struct BudgetPass {
         buff(s.view(s.arrays.BUFF)) {}
 
   UnitFile* listing() { return sim.listUnit > 0 ? &sim.list() : nullptr; }
-  UnitFile& budgetFile() { return sim.units.at(rules.cbcUnit); }
+  UnitFile& constantHeadFile() { return budgetFile(sim.units, rules.cbcUnit, kConstantHeadLabel); }
 
   // The head below the face under cell c of layer k, as the flow through that face sees it.
   double headBelow(int k, std::size_t c) const {
@@ -69,7 +69,7 @@ struct BudgetPass {
     auto front = sim.view(sim.arrays.condFront);
     auto lower = sim.view(sim.arrays.condLower);
     if (mode == 2) {
-      writeBudgetListHeader(sim.stepIndex, sim.periodIndex, kConstantHeadLabel, budgetFile(), nc,
+      writeBudgetListHeader(sim.stepIndex, sim.periodIndex, kConstantHeadLabel, constantHeadFile(), nc,
                             nr, nl, constantHeadCount(), listing(), sim.DELT, sim.periodTime,
                             sim.totalTime);
     }
@@ -104,7 +104,7 @@ struct BudgetPass {
           if (mode == -1) {
             listCell(headerPrinted, k, i, j, rate);
           } else if (mode == 2) {
-            writeBudgetListItem(budgetFile(), nc, nr, j, i, k, rate);
+            writeBudgetListItem(constantHeadFile(), nc, nr, j, i, k, rate);
           }
         }
       }
@@ -175,10 +175,10 @@ BudgetModes budgetModes(const Sim& sim, int cbcUnitFlag) {
 void writeBuffRecord(Sim& sim, const FlowBudgetRules& rules, int mode, std::string_view label) {
   std::span<const float> buff = sim.view(sim.arrays.BUFF);
   if (mode == 1) {
-    writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, sim.units.at(rules.cbcUnit), buff,
+    writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, rules.cbcUnit, label), buff,
                     sim.numCols, sim.numRows, sim.numLayers, &sim.list());
   } else if (mode == 2) {
-    writeBudgetGridTimed(sim.stepIndex, sim.periodIndex, label, sim.units.at(rules.cbcUnit), buff,
+    writeBudgetGridTimed(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, rules.cbcUnit, label), buff,
                          sim.numCols, sim.numRows, sim.numLayers,
                          sim.listUnit > 0 ? &sim.list() : nullptr, sim.DELT, sim.periodTime,
                          sim.totalTime);

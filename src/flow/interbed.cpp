@@ -197,7 +197,7 @@ void ibsBudget(Sim& sim, Interbed& pkg) {
     }
   });
   if (save) {
-    writeBudgetGrid(sim.stepIndex, sim.periodIndex, kBudgetLabel, sim.units.at(pkg.cbcUnitFlag),
+    writeBudgetGrid(sim.stepIndex, sim.periodIndex, kBudgetLabel, budgetFile(sim.units, pkg.cbcUnitFlag, kBudgetLabel),
                     buff, sim.numCols, sim.numRows, sim.numLayers, &sim.list());
   }
   addBudgetVolumes(sim.budget, volumeIn, volumeOut, sim.DELT, kBudgetLabel);

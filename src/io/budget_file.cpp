@@ -107,6 +107,14 @@ void writeIndicatedValues(UnitFile& file, std::span<const float> values,
 
 }  // namespace
 
+UnitFile& budgetFile(UnitTable& units, int unit, std::string_view label) {
+  if (UnitFile* file = units.find(unit)) return *file;
+  throw Stop(" CANNOT SAVE \"" + std::string(toLabel16(label).view()) + "\" ON UNIT " +
+                 std::to_string(unit) +
+                 ": NO FILE IS OPEN ON THAT UNIT; NAME A DATA(BINARY) FILE FOR IT IN THE NAME FILE",
+             kListing);
+}
+
 void writeBudgetGrid(int stepIndex, int periodIndex, std::string_view label, UnitFile& file,
                      std::span<const float> values, int numCols, int numRows, int numLayers,
                      UnitFile* listing) {

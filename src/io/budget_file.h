@@ -13,6 +13,10 @@
 
 namespace aq {
 
+// The file a save of `label` goes to: the one open on `unit`. A unit the name file does not
+// name stops the run with the budget and the unit.
+UnitFile& budgetFile(UnitTable& units, int unit, std::string_view label);
+
 // Whole-grid form (UBUDSV): the header record, then numCols x numRows x numLayers values.
 // Its listing line is written whenever a listing is given.
 void writeBudgetGrid(int stepIndex, int periodIndex, std::string_view label, UnitFile& file,

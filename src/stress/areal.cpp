@@ -128,10 +128,10 @@ void saveArealBudget(Sim& sim, int mode, std::string_view label, int cbcUnit,
                      std::span<const std::int32_t> layers, int option) {
   std::span<const float> buff = sim.view(sim.arrays.BUFF);
   if (mode == 1) {
-    writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, sim.units.at(cbcUnit), buff,
+    writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, cbcUnit, label), buff,
                     sim.numCols, sim.numRows, sim.numLayers, &sim.list());
   } else if (mode == 2) {
-    writeBudgetLayerIndicator(sim.stepIndex, sim.periodIndex, label, sim.units.at(cbcUnit),
+    writeBudgetLayerIndicator(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, cbcUnit, label),
                               buff, layers, option, sim.numCols, sim.numRows, sim.numLayers,
                               &sim.list(), sim.DELT, sim.periodTime, sim.totalTime);
   }

@@ -12,7 +12,7 @@ ListBudget::ListBudget(Sim& sim, int cbcUnitFlag, const char* label16, int count
   if (cbcUnitFlag < 0 && sim.ICBCFL != 0) mode_ = -1;
   if (cbcUnitFlag > 0) mode_ = sim.ICBCFL;
   if (mode_ == 2) {
-    writeBudgetListHeader(sim.stepIndex, sim.periodIndex, label16, sim.units.at(unit_),
+    writeBudgetListHeader(sim.stepIndex, sim.periodIndex, label16, budgetFile(sim.units, unit_, label16),
                           sim.numCols, sim.numRows, sim.numLayers, count, &sim.list(), sim.DELT,
                           sim.periodTime, sim.totalTime);
   }
@@ -39,7 +39,7 @@ void ListBudget::add(std::size_t cell, int layer, int row, int col, float q, boo
 
 void ListBudget::finish() {
   if (mode_ == 1 && count_ > 0) {
-    writeBudgetGrid(sim_.stepIndex, sim_.periodIndex, label_, sim_.units.at(unit_), buff_,
+    writeBudgetGrid(sim_.stepIndex, sim_.periodIndex, label_, budgetFile(sim_.units, unit_, label_), buff_,
                     sim_.numCols, sim_.numRows, sim_.numLayers, &sim_.list());
   }
   addBudgetEntry(sim_.budget, rateIn_, rateOut_, sim_.DELT, label_);

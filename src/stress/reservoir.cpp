@@ -175,7 +175,7 @@ void reservoirBudget(Sim& sim, Reservoir& pkg) {
     }
   });
   if (save) {
-    writeBudgetGrid(sim.stepIndex, sim.periodIndex, kLabel, sim.units.at(pkg.cbcUnit), buff,
+    writeBudgetGrid(sim.stepIndex, sim.periodIndex, kLabel, budgetFile(sim.units, pkg.cbcUnit, kLabel), buff,
                     sim.numCols, sim.numRows, sim.numLayers, &sim.list());
   }
   addBudgetEntry(sim.budget, rateIn, rateOut, sim.DELT, kLabel);

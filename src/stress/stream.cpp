@@ -175,7 +175,7 @@ void printReachTable(Sim& sim, const Stream& pkg) {
 }
 
 void saveGrid(Sim& sim, int unit, const char* label) {
-  writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, sim.units.at(unit),
+  writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, unit, label),
                   sim.view(sim.arrays.BUFF), sim.numCols, sim.numRows, sim.numLayers, &sim.list());
 }
 

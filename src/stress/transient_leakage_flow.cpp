@@ -175,7 +175,7 @@ void saveBedRecord(Sim& sim, const TransientLeakage& pkg, const char* label,
   if (!values.empty()) {
     forEachBedCell(sim, pkg, [&](std::size_t n, const BedCell& c) { buff[c.upper] = values[n]; });
   }
-  writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, sim.units.at(pkg.tlkBudgetFlag), buff,
+  writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, pkg.tlkBudgetFlag, label), buff,
                   sim.numCols, sim.numRows, sim.numLayers, &sim.list());
 }
 

@@ -268,6 +268,35 @@ TEST(CombinedRuns, BudgetUnitNamingATextFileIsRefused) {
   }
 }
 
+// A cell-by-cell unit that the name file does not name stops the run at the first save, and
+// the message says which budget asked for it.
+TEST(CombinedRuns, BudgetUnitWithoutAFileIsNamedWithItsBudget) {
+  struct Case {
+    const char* file;
+    std::string firstFields;  // replace the start of the file's first line
+    const char* label;
+  } cases[] = {
+      {"run.bcf", i10(0) + i10(41), "         STORAGE"},
+      {"run.wel", i10(5) + i10(41), "           WELLS"},
+      {"run.rch", i10(3) + i10(41), "        RECHARGE"},
+      {"run.res", i10(1) + i10(41), " RESERV. LEAKAGE"},
+      {"run.str", i10(5) + i10(1) + i10(0) + i10(0) + i10(0) + f10(0) + i10(41), "  STREAM LEAKAGE"},
+      {"run.ibs", i10(41), "INTERBED STORAGE"},
+      {"run.fhb", "3 1 1 0 41 0 0", " SPECIFIED FLOWS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto files = combinedModel("PCG");
+    files[c.file].replace(0, c.firstFields.size(), c.firstFields);
+    CombinedRun run(std::string("combined_budget_unit_") + (c.file + 4), files);
+    EXPECT_EQ(run.program.status, 1);
+    const std::string message = " CANNOT SAVE \"" + std::string(c.label) +
+                                "\" ON UNIT 41: NO FILE IS OPEN ON THAT UNIT; NAME A DATA(BINARY)"
+                                " FILE FOR IT IN THE NAME FILE\n";
+    EXPECT_NE(run.listing.find(message), std::string::npos) << run.listing.substr(run.listing.size() - 600);
+  }
+}
+
 // Conjugate gradients keep records of every inner iteration of every outer iteration; counts
 // whose product passes any integer type must still stop the run after allocation, with the
 // accounting lines of every package, and not as a pool that seems to fit.

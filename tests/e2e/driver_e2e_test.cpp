@@ -226,7 +226,9 @@ TEST(Simulation, BudgetUnitWithoutAFileIsReportedInTheListing) {
   writeValley(run, "valley.cbc");
   EXPECT_EQ(run.run("valley.nam"), 1);
   const std::string listing = run.read("valley.lst");
-  EXPECT_NE(listing.find("\n NO FILE IS OPEN ON UNIT 31\n"), std::string::npos) << run.console;
+  EXPECT_NE(listing.find("\n CANNOT SAVE \"         STORAGE\" ON UNIT 31: NO FILE IS OPEN ON THAT UNIT;"),
+            std::string::npos)
+      << run.console;
   EXPECT_EQ(run.console.find("NO FILE IS OPEN"), std::string::npos);
 }
 
