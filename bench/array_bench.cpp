@@ -1,5 +1,6 @@
 // A layer of 1000 x 1000 cells read through the array reader (an INTERNAL control record with
-// free-form values and with the format (10F8.2)), and printed with code 12 in the wrap form.
+// free-form values and with the format (10F8.2)), beside a plain streaming read of the same
+// bytes as the yardstick, and printed with code 12 in the wrap form.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -211,10 +211,11 @@ bool plainRealRow(const Layout& layout, PlainRealRow& row) {
 // mostly share these columns, so a field is first checked against those of the field before
 // it (two tests of the eight bytes at once) and only then taken apart.
 struct FieldShape {
-  // Before the first field, a shape that nothing matches (eight bytes of 0 that are digits).
-  std::uint64_t fixed = 0;                  // the blanks, the sign and the point, where they stand
+  // Before the first field, a shape that no field matches: eight bytes of 0 that would all
+  // have to be digits.
+  std::uint64_t fixed = 0;  // the blanks, the sign and the point, where they stand
   std::uint64_t fixedMask = ~std::uint64_t{0};  // 0xFF in their bytes
-  std::uint64_t digits = kHighBits;         // the high bit of every digit's byte
+  std::uint64_t digits = kHighBits;             // the high bit of every digit's byte
   std::uint64_t ahead = 0, after = 0;  // 0x0F in the digits' bytes ahead of and after the point
   unsigned aheadShift = 0, afterShift = 0;  // bits that right-align the digits, point taken out
   long power = 0;                           // of ten, by which the digits are multiplied
