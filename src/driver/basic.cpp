@@ -321,6 +321,16 @@ void basicStressSetup(Sim& sim, Basic&) {
 
   sim.DELT = firstStepLength(sim.PERLEN, sim.numSteps, sim.TSMULT);
   writeLayout(list, "(1X/28X,'INITIAL TIME STEP SIZE =',G15.7)", sim.DELT);
+  // A first step that rounds to no length in single precision (a tiny period, or so many
+  // steps or so large a multiplier that the series leaves nothing for its first term) would
+  // divide the storage terms by zero and end the run as a diverged solution.
+  if (!(sim.DELT >= std::numeric_limits<float>::min())) {
+    throw Stop(formatMessage("(1X/1X,'THE FIRST TIME STEP OF STRESS PERIOD',I4,' HAS NO LENGTH"
+                             " IN SINGLE PRECISION:'/1X,'PERLEN =',G15.7,', NUMBER OF TIME STEPS"
+                             " =',I11,', TSMULT =',G15.7)",
+                             sim.periodIndex, sim.PERLEN, sim.numSteps, sim.TSMULT),
+               sim.listUnit);
+  }
   sim.periodTime = 0;
 }
 

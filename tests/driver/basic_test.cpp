@@ -319,6 +319,12 @@ TEST_F(BasicTimeStepTest, BadPeriodRecordsStopTheRun) {
       {"-5 1 0", " \n PERLEN MUST BE GREATER THAN 0.0"},
       {"10 1 0", " \n TSMULT MUST BE GREATER THAN 0.0"},
       {"10 1 -2", " \n TSMULT MUST BE GREATER THAN 0.0"},
+      {"1 1000 1.5", " \n THE FIRST TIME STEP OF STRESS PERIOD   1 HAS NO LENGTH IN SINGLE PRECISION:\n"
+                     " PERLEN =   1.000000    , NUMBER OF TIME STEPS =       1000, TSMULT =   1.500000    "},
+      {"100 4 1E30", " \n THE FIRST TIME STEP OF STRESS PERIOD   1 HAS NO LENGTH IN SINGLE PRECISION:\n"
+                     " PERLEN =   100.0000    , NUMBER OF TIME STEPS =          4, TSMULT =  0.1000000E+31"},
+      {"4E-38 4 1", " \n THE FIRST TIME STEP OF STRESS PERIOD   1 HAS NO LENGTH IN SINGLE PRECISION:\n"
+                    " PERLEN =  0.4000000E-37, NUMBER OF TIME STEPS =          4, TSMULT =   1.000000    "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
