@@ -525,7 +525,7 @@ struct BackwardRow {
 // t = v - ur v(following row) - ul v(following layer), each term left out where that
 // neighbour lies outside the grid.
 template <bool HasRow, bool HasLay>
-void backwardRowTerms(const float* __restrict v, const float* __restrict ur,
+AQ_WIDE_KERNEL void backwardRowTerms(const float* __restrict v, const float* __restrict ur,
                       const float* __restrict ul, const float* __restrict vRow,
                       const float* __restrict vLay, double* __restrict t, int nc) {
   for (int j = 0; j < nc; ++j) {
