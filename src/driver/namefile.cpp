@@ -1,6 +1,8 @@
 #include "driver/namefile.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/layout.h"
 #include "io/stop.h"
@@ -89,6 +91,31 @@ void checkFileFree(Sim& sim, const Entry& e) {
              sim.listUnit);
 }
 
+// The listing is written from its first line on; an existing file that a later entry names
+// as well (a package's input, say) would be lost before that entry could be refused. Entries
+// that do not parse are left for the reading that follows to report.
+void refuseListingOverAnotherEntry(const Sim& sim, const Entry& listing,
+                                   const std::vector<std::pair<std::string, int>>& later) {
+  if (!fileExists(listing.fileName)) return;
+  for (auto [line, lineNumber] : later) {
+    fitLine(line);
+    if (line[0] == '#') continue;
+    line[kLineLength - 1] = ' ';
+    if (isBlank(line)) continue;
+    Entry e;
+    try {
+      e = parseEntry(line, sim, lineNumber);
+    } catch (const Stop&) {
+      continue;
+    }
+    if (e.fileName.empty() || !sameFile(e.fileName, listing.fileName)) continue;
+    throw Stop(formatMessage("(1X,'THE LISTING FILE ',A,' IS ALSO NAMED FOR UNIT',I4,' IN LINE',"
+                             "I4,' OF THE NAME FILE:'/1X,'THE LISTING WOULD OVERWRITE IT')",
+                             listing.fileName, e.unit, lineNumber),
+               kConsole);
+  }
+}
+
 void openListing(Sim& sim, const Entry& e) {
   checkUnit(e, kConsole);
   sim.listUnit = e.unit;
@@ -138,9 +165,11 @@ void readNameFile(Sim& sim) {
   sim.basicUnit = 0;
   sim.packageUnits.fill(0);
   UnitFile& nameFile = sim.units.at(kNameFileUnit);
+  std::vector<std::pair<std::string, int>> lines;
+  for (std::string text; nameFile.readLine(text);) lines.emplace_back(text, nameFile.lineNumber);
   bool anyEntry = false;
-  std::string line;
-  while (nameFile.readLine(line)) {
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string line = lines[n].first;
     fitLine(line);
     // A comment is copied whole; only entries lose column 80.
     if (line[0] == '#') {
@@ -149,10 +178,11 @@ void readNameFile(Sim& sim) {
     }
     line[kLineLength - 1] = ' ';
     if (isBlank(line)) continue;
-    Entry e = parseEntry(line, sim, nameFile.lineNumber);
+    Entry e = parseEntry(line, sim, lines[n].second);
     if (!anyEntry) {
       if (e.type != "LIST") throw Stop(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", kConsole);
       anyEntry = true;
+      refuseListingOverAnotherEntry(sim, e, {lines.begin() + n + 1, lines.end()});
       openListing(sim, e);
       continue;
     }

@@ -214,6 +214,7 @@ TEST_F(NameFileTest, AFileOnTwoUnitsIsRefused) {
     sim_.units.closeRange(1, 99);
     std::string entry = c.entry;
     if (entry.empty()) entry = "DATA(BINARY) 31 ../" + dir_.filename().string() + "/out.bin";
+    fs::remove("out.lst");  // a listing that exists already is refused before it is opened
     auto stop = read("LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 30 out.bin\n" + entry + "\n");
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->unit, 6);
@@ -224,6 +225,38 @@ TEST_F(NameFileTest, AFileOnTwoUnitsIsRefused) {
   sim_.units.closeRange(1, 99);
   auto stop = read(
       "LIST 6 out.lst\nBAS 1 m.bas\nDATA(BINARY) 30 out.bin\nDATA(BINARY) 31 sub/out.bin\n");
+  EXPECT_FALSE(stop) << stop->message;
+}
+
+// The listing is written from its start, so a listing file that a later entry names as well
+// is refused before it is opened, and that file keeps what it held; however the later entry
+// spells the name. A name file whose later entries merely resemble the listing's runs.
+TEST_F(NameFileTest, ListingOverAFileOfALaterEntryIsRefusedBeforeWriting) {
+  const struct {
+    const char* label;
+    const char* entry;
+  } cases[] = {
+      {"a package input", "WEL 12 m.wel"},
+      {"another spelling", "WEL 12 ./m.wel"},
+      {"a data file", "DATA 12 sub/../m.wel"},
+  };
+  fs::create_directory("sub");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    sim_.units.closeRange(1, 99);
+    testing::writeFile("m.wel", "         1         0\n");
+    auto stop = read(std::string("LIST 6 m.wel\nBAS 1 m.bas\n# a comment\n") + c.entry + "\n");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->unit, kConsole);
+    EXPECT_EQ(stop->message, " THE LISTING FILE m.wel IS ALSO NAMED FOR UNIT  12 IN LINE   4 OF THE"
+                             " NAME FILE:\n THE LISTING WOULD OVERWRITE IT")
+        << c.entry;
+    EXPECT_EQ(testing::fileText("m.wel"), "         1         0\n");
+    EXPECT_FALSE(sim_.units.isOpen(6));
+  }
+  sim_.units.closeRange(1, 99);
+  testing::writeFile("m.lst", "an earlier listing\n");
+  auto stop = read("LIST 6 m.lst\nBAS 1 m.bas\nWEL 12 sub/m.lst\n");
   EXPECT_FALSE(stop) << stop->message;
 }
 
