@@ -43,6 +43,18 @@ void writeFormatAndUnitLines(Sim& sim) {
 void checkSaveForm(Sim& sim, std::string_view what, int unit, const std::string& format) {
   const UnitFile* file = unit > 0 ? sim.units.find(unit) : nullptr;
   if (!file) return;
+  // A formatted save on a package's input file would write over the records still to be read.
+  std::string_view code = unit == sim.basicUnit ? "BAS" : "";
+  for (int slot = 1; slot <= kSlotCount && code.empty(); ++slot) {
+    if (sim.packageUnits[slot] == unit) code = packageCodes()[slot - 1];
+  }
+  code = code.substr(0, code.find_last_not_of(' ') + 1);
+  if (!code.empty()) {
+    throw Stop(formatMessage("(1X,A,' ARE SAVED ON UNIT',I4,', BUT FILE ',A,' IS THE INPUT OF THE ',"
+                             "A,' PACKAGE IN THE NAME FILE')",
+                             what, unit, file->name, code),
+               sim.listUnit);
+  }
   const bool binary = format.find_first_not_of(' ') == std::string::npos;
   if (binary == (file->form == FileForm::Unformatted)) return;
   auto formOf = [](bool b) { return b ? "BINARY" : "FORMATTED"; };

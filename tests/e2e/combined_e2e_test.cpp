@@ -268,6 +268,33 @@ TEST(CombinedRuns, BudgetUnitNamingATextFileIsRefused) {
   }
 }
 
+// A formatted head or drawdown save on the unit of a package's input would write over the
+// records still to be read: it is refused before the first step, and the input is kept.
+TEST(CombinedRuns, FormattedSaveOnAPackageInputIsRefused) {
+  struct Case {
+    const char* settings;
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"HEAD SAVE UNIT 12\nHEAD SAVE FORMAT (8F10.3)\n", "run.wel",
+       " HEADS ARE SAVED ON UNIT  12, BUT FILE run.wel IS THE INPUT OF THE WEL PACKAGE IN THE NAME FILE\n"},
+      {"DRAWDOWN SAVE UNIT 1\nDRAWDOWN SAVE FORMAT (8F10.3)\n", "run.bas",
+       " DRAWDOWNS ARE SAVED ON UNIT   1, BUT FILE run.bas IS THE INPUT OF THE BAS PACKAGE IN THE NAME FILE\n"},
+      {"HEAD SAVE UNIT 22\nHEAD SAVE FORMAT (8F10.3)\n", "run.oc",
+       " HEADS ARE SAVED ON UNIT  22, BUT FILE run.oc IS THE INPUT OF THE OC PACKAGE IN THE NAME FILE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    auto files = combinedModel("PCG");
+    files["run.oc"].insert(files["run.oc"].find("PERIOD"), c.settings);
+    CombinedRun run(std::string("combined_formatted_save_") + (c.file + 4), files);
+    EXPECT_EQ(run.program.status, 1);
+    EXPECT_NE(run.listing.find(c.message), std::string::npos) << run.listing.substr(run.listing.size() - 600);
+    EXPECT_EQ(run.program.read(c.file), files[c.file]);
+    EXPECT_EQ(run.listing.find("STRESS PERIOD NO.    1"), std::string::npos);
+  }
+}
+
 // A cell-by-cell unit that the name file does not name stops the run at the first save, and
 // the message says which budget asked for it.
 TEST(CombinedRuns, BudgetUnitWithoutAFileIsNamedWithItsBudget) {
