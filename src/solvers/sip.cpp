@@ -431,6 +431,61 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
 // Layers swept side by side by both passes, each one row behind the layer before it.
 constexpr int kSweepLayers = 4;
 
+// Term k of column j of four rows of a step, one row to a lane of a four-wide vector.
+struct QuadRows {
+  const ForwardRow* rows;
+  std::size_t stride;
+  int j;
+
+  [[gnu::always_inline]] lanes::Quad operator()(int k) const {
+    const std::size_t at = k * stride + static_cast<std::size_t>(j);
+    return lanes::Quad{rows[0].parts[at], rows[1].parts[at], rows[2].parts[at], rows[3].parts[at]};
+  }
+};
+
+using QuadMask = long long __attribute__((vector_size(4 * sizeof(long long))));
+using QuadMaskF = int __attribute__((vector_size(4 * sizeof(int))));
+
+// A chain value of four rows stored in single precision at cells n (+0 where the cell is not
+// active), and carried on widened.
+[[gnu::always_inline]] inline lanes::Quad keepQuad(lanes::Quad x, QuadMaskF active, float* out,
+                                                   const std::size_t* n) {
+  const lanes::QuadF stored = reinterpret_cast<lanes::QuadF>(
+      reinterpret_cast<QuadMaskF>(__builtin_convertvector(x, lanes::QuadF)) & active);
+  for (int q = 0; q < 4; ++q) out[n[q]] = stored[q];
+  return __builtin_convertvector(stored, lanes::Quad);
+}
+
+// The factor steps along the four rows of a full step side by side, one row to a lane of a
+// four-wide vector: the same arithmetic as forwardChains, each row carrying the stored values
+// of the cell before it. Returns false when an active cell's pivot came out 0.
+AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) {
+  using lanes::Quad;
+  const CellEquations& eq = s.eq;
+  const int nc = eq.numCols;
+  const std::size_t stride = static_cast<std::size_t>(nc);
+  const double p = s.param;
+  Quad uc = {0.0, 0.0, 0.0, 0.0}, ur = uc, ul = uc, v = uc;
+  QuadMask zeroPivot = {0, 0, 0, 0};
+  for (int j = 0; j < nc; ++j) {
+    const RowPart<Quad> part = rowPartFrom(QuadRows{rows, stride, j});
+    const CellFactor<Quad> f = chainStep<Quad>(part, p, uc, ur, ul, v);
+    std::size_t n[4];
+    QuadMask active;
+    for (int q = 0; q < 4; ++q) {
+      n[q] = rows[q].first + static_cast<std::size_t>(j);
+      active[q] = eq.ibound[n[q]] > 0 ? -1LL : 0LL;
+    }
+    zeroPivot |= (f.d == 0.0) & active;
+    const QuadMaskF activeF = __builtin_convertvector(active, QuadMaskF);
+    v = keepQuad(f.v, activeF, s.change, n);
+    uc = keepQuad(f.uc, activeF, s.upperCol, n);
+    ur = keepQuad(f.ur, activeF, s.upperRow, n);
+    ul = keepQuad(f.ul, activeF, s.upperLay, n);
+  }
+  return (zeroPivot[0] | zeroPivot[1] | zeroPivot[2] | zeroPivot[3]) == 0;
+}
+
 // The chains of `count` rows, two rows to a pair vector and an odd one on its own.
 template <int... Less>
 bool forwardChainsOf(const SipPass& s, const ForwardRow* rows, int count,
@@ -442,7 +497,8 @@ bool forwardChainsOf(const SipPass& s, const ForwardRow* rows, int count,
 }
 
 // Forward pass row by row: for kSweepLayers layers side by side, each one row behind the one
-// before it, the row parts of every row of a step and then their chains. A row needs the row
+// before it, the row parts of every row of a step and then their chains (the four rows of a
+// full step in one four-wide vector, the rows of a step at a group's edge in pairs). A row needs the row
 // before it in its layer and the same row of the layer before it done, and finds them so:
 // the numbers are those of the ordered pass. Every cell of a row is written (0 where it is
 // not active), so nothing needs clearing beforehand. Returns false when a pivot came out 0
@@ -466,7 +522,11 @@ bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
         storeRowParts(s, forwardRowIn(s, row, zeros), parts);
         rows[count++] = ForwardRow{row.first, parts};
       }
-      ok &= forwardChainsOf(s, rows, count, std::make_integer_sequence<int, kSweepLayers>());
+      if (count == 4) {
+        ok &= forwardChainsQuad(s, rows);
+      } else {
+        ok &= forwardChainsOf(s, rows, count, std::make_integer_sequence<int, kSweepLayers>());
+      }
     }
   }
   return ok;

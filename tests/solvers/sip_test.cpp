@@ -250,36 +250,43 @@ TEST(SipSolve, StopsOnAZeroPivotWithHeadsUnchanged) {
 // With several cells left without any conductance, the stop names the first one the sweep
 // meets: the forward sweep in the first iteration, the reversed one in the second.
 TEST(SipSolve, NamesTheFirstZeroPivotOfTheSweep) {
+  using Cell = std::array<int, 3>;  // column, row, layer
   struct Case {
-    int iteration;
+    const char* name;
+    int iteration, layers;
+    std::vector<Cell> cut;
     const char* cell;
   };
-  const Case cases[] = {{1, "AT LAYER  1,  ROW   1,  COLUMN   5"},
-                        {2, "AT LAYER  2,  ROW   6,  COLUMN   2"}};
+  // In sweep order: (5,1,1) comes before (1,3,1) forward, (2,6,2) before (6,4,2) reversed; in
+  // both the other cell is met first by a later row started early. On four layers a cut cell
+  // of layer 2 lies in a step whose four rows are swept side by side.
+  const std::vector<Cell> pairs = {{5, 1, 1}, {1, 3, 1}, {2, 6, 2}, {6, 4, 2}};
+  const Case cases[] = {{"forward", 1, 2, pairs, "AT LAYER  1,  ROW   1,  COLUMN   5"},
+                        {"reversed", 2, 2, pairs, "AT LAYER  2,  ROW   6,  COLUMN   2"},
+                        {"four_rows_side_by_side", 1, 4, {{3, 4, 2}},
+                         "AT LAYER  2,  ROW   4,  COLUMN   3"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.iteration);
-    CellSystem s(6, 6, 2, "sip_first_pivot_" + std::to_string(c.iteration));
-    for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(c.name);
+    const int nl = c.layers;
+    CellSystem s(6, 6, nl, std::string("sip_first_pivot_") + c.name);
+    for (int k = 1; k <= nl; ++k) {
       for (int i = 1; i <= 6; ++i) {
         for (int j = 1; j <= 6; ++j) {
           if (j < 6) s.setRight(j, i, k, 1.0f);
           if (i < 6) s.setFront(j, i, k, 1.0f);
-          if (k < 2) s.setLower(j, i, k, 1.0f);
+          if (k < nl) s.setLower(j, i, k, 1.0f);
           s.hcof[s.at(j, i, k)] = -1.0f;
         }
       }
     }
-    // Cut off, in sweep order: (5,1,1) comes before (1,3,1) forward, (2,6,2) before (6,4,2)
-    // reversed; in both the other cell is met first by a later row started early.
-    for (const auto& [j, i, k] : {std::array{5, 1, 1}, std::array{1, 3, 1}, std::array{2, 6, 2},
-                                  std::array{6, 4, 2}}) {
+    for (const auto& [j, i, k] : c.cut) {
       s.hcof[s.at(j, i, k)] = 0.0f;
       if (j > 1) s.setRight(j - 1, i, k, 0.0f);
       if (j < 6) s.setRight(j, i, k, 0.0f);
       if (i > 1) s.setFront(j, i - 1, k, 0.0f);
       if (i < 6) s.setFront(j, i, k, 0.0f);
       if (k > 1) s.setLower(j, i, k - 1, 0.0f);
-      if (k < 2) s.setLower(j, i, k, 0.0f);
+      if (k < nl) s.setLower(j, i, k, 0.0f);
     }
     Sip sip;
     prepare(s, sip, "        10         5", "       1.0    1.0E-6         0      0.01         0");

@@ -226,9 +226,11 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
 }
 
 // Small irregular grids; the deeper ones take the sweeps through several groups of layers
-// swept side by side and a short last group.
+// swept side by side and a short last group, and the last through many steps whose rows all
+// go side by side.
 const Grid kGrids[] = {{7, 6, 3}, {5, 9, 2}, {4, 4, 1}, {3, 5, 2}, {9, 1, 2},  {1, 6, 3},
-                       {6, 7, 1}, {11, 8, 2}, {2, 2, 2}, {6, 5, 6}, {4, 3, 9}, {3, 1, 5}};
+                       {6, 7, 1}, {11, 8, 2}, {2, 2, 2}, {6, 5, 6}, {4, 3, 9}, {3, 1, 5},
+                       {7, 9, 4}};
 
 TEST(SolverReference, ImplicitProcedureMatchesThePlainCellByCellIteration) {
   for (const Grid& g : kGrids) {
