@@ -471,13 +471,12 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) 
     const RowPart<Quad> part = rowPartFrom(QuadRows{rows, stride, j});
     const CellFactor<Quad> f = chainStep<Quad>(part, p, uc, ur, ul, v);
     std::size_t n[4];
-    QuadMask active;
-    for (int q = 0; q < 4; ++q) {
-      n[q] = rows[q].first + static_cast<std::size_t>(j);
-      active[q] = eq.ibound[n[q]] > 0 ? -1LL : 0LL;
-    }
+    for (int q = 0; q < 4; ++q) n[q] = rows[q].first + static_cast<std::size_t>(j);
+    // The four cells' status compared at once, and the mask widened for the double lanes.
+    const QuadMaskF status = {eq.ibound[n[0]], eq.ibound[n[1]], eq.ibound[n[2]], eq.ibound[n[3]]};
+    const QuadMaskF activeF = status > 0;
+    const QuadMask active = __builtin_convertvector(activeF, QuadMask);
     zeroPivot |= (f.d == 0.0) & active;
-    const QuadMaskF activeF = __builtin_convertvector(active, QuadMaskF);
     v = keepQuad(f.v, activeF, s.change, n);
     uc = keepQuad(f.uc, activeF, s.upperCol, n);
     ur = keepQuad(f.ur, activeF, s.upperRow, n);
