@@ -26,7 +26,7 @@ class SlurmEnsemble(EnsembleCase):
 
     def test_twenty_members_as_a_job_array_then_a_rerun_that_submits_nothing(self):
         rows = self.twenty_rows()
-        observe = [a for spec in OBSERVE for a in ("--observe", spec)]
+        observe = [a for wanted in OBSERVE for a in ("--observe", wanted)]
         first = self.ensemble("--slurm", "--jobs", "4", "--poll", "0.2", *observe)
         self.check_twenty(first, rows)
         # Task numbers stay below the cluster's MaxArraySize of 16: members 16 to 20 run as

@@ -14,7 +14,7 @@ from ensemble_fixture import (EnsembleCase, OBSERVE, read_results, replace_once,
 class LocalEnsemble(EnsembleCase):
     def test_twenty_members_then_a_rerun_that_runs_nothing(self):
         rows = self.twenty_rows()
-        observe = [a for spec in OBSERVE for a in ("--observe", spec)]
+        observe = [a for wanted in OBSERVE for a in ("--observe", wanted)]
         first = self.ensemble("--jobs", "4", *observe)
         self.check_twenty(first, rows)
         self.assertIn("20/20 done (0 earlier), 1 failed", first.stderr)
@@ -59,9 +59,9 @@ class LocalEnsemble(EnsembleCase):
         self.assertEqual(printed.returncode, 0, printed.stderr)
         self.assertEqual(os.path.getsize(os.path.join(self.out + "_printed", "runs", "0001",
                                                       "valley.hds")), 0)
-        for spec in ("head:2,5,9", "head:1,10,14"):
-            self.assertAlmostEqual(float(read_results(self.out + "_printed")[0][spec]),
-                                   float(read_results(self.out)[0][spec]), delta=0.006)
+        for wanted in ("head:2,5,9", "head:1,10,14"):
+            self.assertAlmostEqual(float(read_results(self.out + "_printed")[0][wanted]),
+                                   float(read_results(self.out)[0][wanted]), delta=0.006)
 
     def test_a_member_killed_by_a_signal_has_not_finished(self):
         write_csv(self.params, ["ksand", "pump"], [["8.0", "-1500."], ["9.0", "-1500."]])
