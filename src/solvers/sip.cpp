@@ -188,27 +188,29 @@ ForwardRowIn forwardRowIn(const SipPass& s, const SweepRow& row, const float* ze
   return in;
 }
 
-// The part of a cell's factor step that does not depend on the cell before it in the row:
-// the weights a and b of the preceding layer and row, and the sums they enter.
+// The part of a cell's factor step that does not depend on the cell before it in the row.
+// With w = 1 + p (ul + ur) of the cell before it (C), its weight is c = D / w; the step is
+// carried over the common denominator w, so that the pivot d and the quotients need one
+// division: d w = (K - D uc) + (K + D) p (ul + ur), with K = E + hcof - a ul(L) - b ur(R)
+// + p (a ur(L) + a uc(L) + b uc(R) + b ul(R)) the pivot's terms of the preceding layer and row.
 template <class V>
 struct RowPart {
-  V D, sumAB, diagAB, vNum, ucNum, aUrL, H, bUlR, S;
+  V D, pD, K, KDp, vNum, ucNum, Hr, Sr;
 };
-inline constexpr int kRowPartCount = 9;
+inline constexpr int kRowPartCount = 8;
 
 // The row part of a cell stored as term k at out[k * stride], and read back.
 template <class V>
 [[gnu::always_inline]] inline void storeRowPart(const RowPart<V>& t, double* out,
                                                 std::size_t stride) {
-  const V values[kRowPartCount] = {t.D, t.sumAB, t.diagAB, t.vNum, t.ucNum,
-                                   t.aUrL, t.H, t.bUlR, t.S};
+  const V values[kRowPartCount] = {t.D, t.pD, t.K, t.KDp, t.vNum, t.ucNum, t.Hr, t.Sr};
   for (int k = 0; k < kRowPartCount; ++k) storeAt<V>(out + k * stride, values[k]);
 }
 
 template <class Load>
 [[gnu::always_inline]] inline auto rowPartFrom(Load&& term) {
-  return RowPart<decltype(term(0))>{term(0), term(1), term(2), term(3), term(4),
-                                    term(5), term(6), term(7), term(8)};
+  return RowPart<decltype(term(0))>{term(0), term(1), term(2), term(3),
+                                    term(4), term(5), term(6), term(7)};
 }
 
 // The row part at column j; D and F are the conductances toward the preceding and following
@@ -231,15 +233,15 @@ template <class V>
   const V ulR = widenedAt<V>(in.ulR + j), vR = widenedAt<V>(in.vR + j);
   const V a = Z / (1.0 + p * (urL + ucL));
   const V b = B / (1.0 + p * (ulR + ucR));
+  const V K = (hc + E - a * ulL - b * urR) + p * (a * urL + a * ucL + b * ucR + b * ulR);
   return {D,
-          a * urL + a * ucL + b * ucR + b * ulR,
-          hc + E - a * ulL - b * urR,
+          p * D,
+          K,
+          (K + D) * p,
           accel * res - a * vL - b * vR,
           F - p * (b * ucR + a * ucL),
-          a * urL,
-          H,
-          b * ulR,
-          S};
+          H - p * (a * urL),
+          S - p * (b * ulR)};
 }
 
 // The row part of column j, whatever the column: the edges lack a neighbour.
@@ -255,22 +257,23 @@ inline RowPart<double> rowPartAt<double>(const ForwardRowIn& in, double p, doubl
 }
 
 // The factor step's remaining part, with the stored values of the cell before it in the row
-// (C): its weight c, the pivot d, and the intermediate value and upper-factor coefficients
-// of the cell, one division giving the reciprocal of the pivot for the four quotients.
+// (C): the pivot scaled by that cell's w, and the intermediate value and upper-factor
+// coefficients of the cell, the four quotients sharing one reciprocal.
 template <class V>
 struct CellFactor {
-  V d, v, uc, ur, ul;  // before they are stored in single precision
+  V dw, v, uc, ur, ul;  // before they are stored in single precision
 };
 
 template <class V>
 [[gnu::always_inline]] inline CellFactor<V> chainStep(const RowPart<V>& t, double p, V ucC,
                                                       V urC, V ulC, V vC) {
-  const V c = t.D / (1.0 + p * (ulC + urC));
-  // The terms that wait on c last, so that the pivot is ready sooner.
-  const V d = (t.diagAB - c * ucC) + p * (t.sumAB + c * urC + c * ulC);
-  const V g = 1.0 / d;
-  return {d, (t.vNum - c * vC) * g, t.ucNum * g, (t.H - p * (c * urC + t.aUrL)) * g,
-          (t.S - p * (t.bUlR + c * ulC)) * g};
+  const V s = ulC + urC;
+  // The terms that wait on the cell before it last, so that the pivot is ready sooner.
+  const V dw = (t.K - t.D * ucC) + t.KDp * s;
+  const V g = 1.0 / dw;
+  const V w = 1.0 + p * s;
+  return {dw, (t.vNum * w - t.D * vC) * g, t.ucNum * w * g, (t.Hr * w - t.pD * urC) * g,
+          (t.Sr * w - t.pD * ulC) * g};
 }
 
 // Forward pass at one cell, for the ordered pass: the same arithmetic as the row-by-row pass.
@@ -286,7 +289,7 @@ bool forwardCell(const SipPass& s, const SweepRow& row, const float* zeros, int 
   const CellFactor<double> f = chainStep<double>(
       t, s.param, before ? s.upperCol[n - 1] : 0.0, before ? s.upperRow[n - 1] : 0.0,
       before ? s.upperLay[n - 1] : 0.0, before ? s.change[n - 1] : 0.0);
-  if (f.d == 0.0) return false;
+  if (f.dw == 0.0) return false;
   s.change[n] = static_cast<float>(f.v);
   s.upperCol[n] = static_cast<float>(f.uc);
   s.upperRow[n] = static_cast<float>(f.ur);
@@ -391,7 +394,7 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
       const CellFactor<Pair> f = chainStep<Pair>(part, p, uc[i], ur[i], ul[i], v[i]);
       const std::size_t n0 = rows[2 * i].first + j, n1 = rows[2 * i + 1].first + j;
       const PairMask active = {eq.ibound[n0] > 0 ? -1LL : 0LL, eq.ibound[n1] > 0 ? -1LL : 0LL};
-      zeroPivot |= (f.d == 0.0) & active;
+      zeroPivot |= (f.dw == 0.0) & active;
       const PairMaskF activeF = {static_cast<int>(active[0]), static_cast<int>(active[1])};
       // The value stored in single precision (+0 where the cell is not active), and carried
       // on widened.
@@ -413,7 +416,7 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
       const CellFactor<double> f = chainStep<double>(part, p, ucS, urS, ulS, vS);
       const std::size_t n = rows[2 * Pairs].first + j;
       const bool active = eq.ibound[n] > 0;
-      zeroSingle |= active && f.d == 0.0;
+      zeroSingle |= active && f.dw == 0.0;
       auto kept = [&](double x) { return active ? static_cast<float>(x) : 0.0f; };
       s.change[n] = kept(f.v);
       s.upperCol[n] = kept(f.uc);
@@ -476,7 +479,7 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) 
     const QuadMaskF status = {eq.ibound[n[0]], eq.ibound[n[1]], eq.ibound[n[2]], eq.ibound[n[3]]};
     const QuadMaskF activeF = status > 0;
     const QuadMask active = __builtin_convertvector(activeF, QuadMask);
-    zeroPivot |= (f.d == 0.0) & active;
+    zeroPivot |= (f.dw == 0.0) & active;
     v = keepQuad(f.v, activeF, s.change, n);
     uc = keepQuad(f.uc, activeF, s.upperCol, n);
     ur = keepQuad(f.ur, activeF, s.upperRow, n);
