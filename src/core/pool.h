@@ -17,11 +17,17 @@ struct PoolArray {
   bool reserved() const { return offset > 0; }
 };
 
+// Frees a block created with the alignment it was created with.
+struct PoolBlockDelete {
+  std::size_t alignment = alignof(std::int32_t);
+  void operator()(std::int32_t* block) const;
+};
+
 struct Pool {
   static constexpr std::int64_t kLimit = 15'000'000;
   std::int64_t next = 1;  // poolNext: index of the next free cell
   std::int64_t size = 0;  // cells in the created block
-  std::unique_ptr<std::int32_t[]> cells;
+  std::unique_ptr<std::int32_t[], PoolBlockDelete> cells;
 
   // poolNext never passes this: a reservation that would (counts read from input can be
   // products of two large numbers) leaves it here, far past the limit, so the run stops after
