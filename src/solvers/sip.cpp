@@ -231,17 +231,23 @@ template <class V>
   const V ulL = widenedAt<V>(in.ulL + j), vL = widenedAt<V>(in.vL + j);
   const V ucR = widenedAt<V>(in.ucR + j), urR = widenedAt<V>(in.urR + j);
   const V ulR = widenedAt<V>(in.ulR + j), vR = widenedAt<V>(in.vR + j);
-  const V a = Z / (1.0 + p * (urL + ucL));
-  const V b = B / (1.0 + p * (ulR + ucR));
-  const V K = (hc + E - a * ulL - b * urR) + p * (a * urL + a * ucL + b * ucR + b * ulR);
-  return {D,
-          p * D,
+  // The weights of the preceding layer and row, a = Z / wa and b = B / wb, enter every term
+  // of the cell's factor step linearly: each term is carried multiplied by wa wb, which leaves
+  // the quotients of the step as they are and needs no division here.
+  const V wa = 1.0 + p * (urL + ucL);
+  const V wb = 1.0 + p * (ulR + ucR);
+  const V W = wa * wb;
+  const V a = Z * wb, b = B * wa;
+  const V Dw = D * W;
+  const V K = ((hc + E) * W - a * ulL - b * urR) + p * (a * urL + a * ucL + b * ucR + b * ulR);
+  return {Dw,
+          p * Dw,
           K,
-          (K + D) * p,
-          accel * res - a * vL - b * vR,
-          F - p * (b * ucR + a * ucL),
-          H - p * (a * urL),
-          S - p * (b * ulR)};
+          (K + Dw) * p,
+          accel * res * W - a * vL - b * vR,
+          F * W - p * (b * ucR + a * ucL),
+          H * W - p * (a * urL),
+          S * W - p * (b * ulR)};
 }
 
 // The row part of column j, whatever the column: the edges lack a neighbour.
