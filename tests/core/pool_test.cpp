@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace aq {
@@ -37,6 +38,42 @@ TEST(Pool, ReservationsAdvanceTheCounterAndNeverWrap) {
       EXPECT_EQ(pool.next, Pool::kCeiling);
       EXPECT_FALSE(later.reserved());
     }
+  }
+}
+
+// The block holds exactly the reserved cells, every one of them usable, whatever its size; a
+// block as large as a million-cell model's starts on a large-page boundary, so that the system
+// can give it large pages. Each block is freed as it was created (the sanitizer build checks).
+TEST(Pool, CreatesTheWholeBlockAndStartsALargeOneOnALargePage) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  struct Case {
+    const char* name;
+    std::int64_t cells;
+    bool onLargePage;
+  } cases[] = {
+      {"nothing reserved", 0, false},
+      {"a small model", 1000, false},
+      {"just below 4 MiB", (std::int64_t{1} << 20) - 2, false},
+      {"just at 4 MiB", (std::int64_t{1} << 20) - 1, true},
+      {"the limit", Pool::kLimit, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pool pool;
+    const PoolArray<std::int32_t> all = pool.reserve<std::int32_t>(c.cells);
+    ASSERT_TRUE(pool.create());
+    EXPECT_EQ(pool.size, c.cells);
+    const std::span<std::int32_t> cells = pool.view(all);
+    ASSERT_EQ(static_cast<std::int64_t>(cells.size()), c.cells);
+    if (c.cells == 0) continue;
+    cells.front() = 7;
+    cells.back() = 11;
+    EXPECT_EQ(cells.front() + cells.back(), 18);
+    if (c.onLargePage) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(cells.data()) % kLargePage, 0u);
+    }
+    pool.release();
+    EXPECT_EQ(pool.size, 0);
   }
 }
 

@@ -139,6 +139,7 @@ struct SipOutcome {
   std::vector<double> h;
   float change = 0;
   long cell = -1;
+  long literalApart = 0;  // stored values more than a last place from the written formulas
 };
 
 SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
@@ -175,22 +176,14 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
   auto get = [](const std::vector<float>& x, long m) {
     return m < 0 ? 0.0 : static_cast<double>(x[m]);
   };
+  long literalApart = 0;
   for (long n : order) {
     if (e.ib[n] <= 0) continue;
     const Around a = around(n);
     const double D = cond(n, a.cP, 0), F = cond(n, a.cF, 0), B = cond(n, a.rP, 1),
                  H = cond(n, a.rF, 1), Z = cond(n, a.lP, 2), S = cond(n, a.lF, 2);
-    const double A = Z / (1 + p * (get(ur, a.lP) + get(uc, a.lP)));
-    const double Bq = B / (1 + p * (get(ul, a.rP) + get(uc, a.rP)));
-    const double C = D / (1 + p * (get(ul, a.cP) + get(ur, a.cP)));
     const double E = -Z - B - D - F - H - S;
     const double hc = e.hcof[n];
-    // The terms of the preceding layer and row first, those of the preceding column last,
-    // and the terms outside the parameter's product before it.
-    const double d = ((hc + E - A * get(ul, a.lP) - Bq * get(ur, a.rP)) - C * get(uc, a.cP)) +
-                     p * (A * get(ur, a.lP) + A * get(uc, a.lP) + Bq * get(uc, a.rP) +
-                          Bq * get(ul, a.rP) + C * get(ur, a.cP) + C * get(ul, a.cP));
-    EXPECT_NE(d, 0.0);
     double r = e.rhs[n];
     if (a.lP >= 0) r -= Z * h[a.lP];
     if (a.rP >= 0) r -= B * h[a.rP];
@@ -200,13 +193,45 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
     if (a.cF >= 0) r -= F * h[a.cF];
     if (a.rF >= 0) r -= H * h[a.rF];
     if (a.lF >= 0) r -= S * h[a.lF];
-    // The four quotients multiply by one reciprocal of the pivot.
-    const double g = 1.0 / d;
-    v[n] = static_cast<float>((accel * r - A * get(v, a.lP) - Bq * get(v, a.rP) -
-                               C * get(v, a.cP)) * g);
-    uc[n] = static_cast<float>((F - p * (Bq * get(uc, a.rP) + A * get(uc, a.lP))) * g);
-    ur[n] = static_cast<float>((H - p * (C * get(ur, a.cP) + A * get(ur, a.lP))) * g);
-    ul[n] = static_cast<float>((S - p * (Bq * get(ul, a.rP) + C * get(ul, a.cP))) * g);
+    const double ucL = get(uc, a.lP), urL = get(ur, a.lP), ulL = get(ul, a.lP), vL = get(v, a.lP);
+    const double ucR = get(uc, a.rP), urR = get(ur, a.rP), ulR = get(ul, a.rP), vR = get(v, a.rP);
+    const double ucC = get(uc, a.cP), urC = get(ur, a.cP), ulC = get(ul, a.cP), vC = get(v, a.cP);
+    // The weights a = Z / wa, b = B / wb and c = D / w of the preceding layer, row and column
+    // enter the step multiplied by all three denominators, with one division for the pivot's
+    // reciprocal; the quotients are those of the formulas as they are written.
+    const double wa = 1 + p * (urL + ucL), wb = 1 + p * (ulR + ucR);
+    const double W = wa * wb;
+    const double Aw = Z * wb, Bw = B * wa, Dw = D * W;
+    const double sC = ulC + urC;
+    const double w = 1.0 + p * sC;
+    const double K = ((hc + E) * W - Aw * ulL - Bw * urR) +
+                     p * (Aw * urL + Aw * ucL + Bw * ucR + Bw * ulR);
+    const double dw = (K - Dw * ucC) + ((K + Dw) * p) * sC;
+    EXPECT_NE(dw, 0.0);
+    const double g = 1.0 / dw;
+    v[n] = static_cast<float>(((accel * r * W - Aw * vL - Bw * vR) * w - Dw * vC) * g);
+    uc[n] = static_cast<float>((F * W - p * (Bw * ucR + Aw * ucL)) * w * g);
+    ur[n] = static_cast<float>(((H * W - p * (Aw * urL)) * w - (p * Dw) * urC) * g);
+    ul[n] = static_cast<float>(((S * W - p * (Bw * ulR)) * w - (p * Dw) * ulC) * g);
+    // The formulas as written, each weight and quotient divided out: the stored values may
+    // differ only by the rounding of the last place.
+    const double A = Z / (1 + p * (urL + ucL)), Bq = B / (1 + p * (ulR + ucR));
+    const double C = D / (1 + p * (ulC + urC));
+    const double d = p * (A * urL + A * ucL + Bq * ucR + C * urC + Bq * ulR + C * ulC) + hc + E -
+                     A * ulL - Bq * urR - C * ucC;
+    const float written[4] = {
+        static_cast<float>((accel * r - A * vL - Bq * vR - C * vC) / d),
+        static_cast<float>((F - p * (Bq * ucR + A * ucL)) / d),
+        static_cast<float>((H - p * (C * urC + A * urL)) / d),
+        static_cast<float>((S - p * (Bq * ulR + C * ulC)) / d)};
+    const float stored[4] = {v[n], uc[n], ur[n], ul[n]};
+    for (int q = 0; q < 4; ++q) {
+      const float x = written[q];
+      if (stored[q] != x && stored[q] != std::nextafter(x, 2 * x) &&
+          stored[q] != std::nextafter(x, -2 * x)) {
+        ++literalApart;
+      }
+    }
   }
   Largest largest;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -222,7 +247,7 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
     largest.offer(v[n], n);
     h[n] += v[n];
   }
-  return {h, static_cast<float>(largest.value), largest.cell};
+  return {h, static_cast<float>(largest.value), largest.cell, literalApart};
 }
 
 // Small irregular grids; the deeper ones take the sweeps through several groups of layers
@@ -253,6 +278,7 @@ TEST(SolverReference, ImplicitProcedureMatchesThePlainCellByCellIteration) {
       long differ = 0;
       for (long n = 0; n < e.cells; ++n) differ += got[n] == want.h[n] ? 0 : 1;
       EXPECT_EQ(differ, 0);
+      EXPECT_EQ(want.literalApart, 0);
       EXPECT_EQ(s.sim.view(sip.maxChangeByIter)[iter - 1], want.change);
       int k, i, j;
       e.place(want.cell, k, i, j);
