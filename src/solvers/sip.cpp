@@ -193,6 +193,8 @@ ForwardRowIn forwardRowIn(const SipPass& s, const SweepRow& row, const float* ze
 // carried over the common denominator w, so that the pivot d and the quotients need one
 // division: d w = (K - D uc) + (K + D) p (ul + ur), with K = E + hcof - a ul(L) - b ur(R)
 // + p (a ur(L) + a uc(L) + b uc(R) + b ul(R)) the pivot's terms of the preceding layer and row.
+// Every term is held multiplied by the denominators of a and b as well (see rowPart), which
+// leaves the quotients as they are.
 template <class V>
 struct RowPart {
   V D, pD, K, KDp, vNum, ucNum, Hr, Sr;
