@@ -233,9 +233,8 @@ template <class V>
   const V ulL = widenedAt<V>(in.ulL + j), vL = widenedAt<V>(in.vL + j);
   const V ucR = widenedAt<V>(in.ucR + j), urR = widenedAt<V>(in.urR + j);
   const V ulR = widenedAt<V>(in.ulR + j), vR = widenedAt<V>(in.vR + j);
-  // The weights of the preceding layer and row, a = Z / wa and b = B / wb, enter every term
-  // of the cell's factor step linearly: each term is carried multiplied by wa wb, which leaves
-  // the quotients of the step as they are and needs no division here.
+  // a and b below are Z / wa and B / wb times wa wb, and every other term is carried
+  // multiplied by wa wb too: no division here.
   const V wa = 1.0 + p * (urL + ucL);
   const V wb = 1.0 + p * (ulR + ucR);
   const V W = wa * wb;
@@ -265,7 +264,7 @@ inline RowPart<double> rowPartAt<double>(const ForwardRowIn& in, double p, doubl
 }
 
 // The factor step's remaining part, with the stored values of the cell before it in the row
-// (C): the pivot scaled by that cell's w, and the intermediate value and upper-factor
+// (C): the pivot times the step's denominators, and the intermediate value and upper-factor
 // coefficients of the cell, the four quotients sharing one reciprocal.
 template <class V>
 struct CellFactor {
