@@ -7,6 +7,7 @@
 
 #include "io/layout.h"
 #include "io/stop.h"
+#include "solvers/layer_sweep.h"
 
 namespace aq {
 
@@ -321,47 +322,28 @@ void runChains(const RowChain* rows, std::size_t nc) {
   }
 }
 
-// Layers swept side by side, each one row behind the layer before it in the sweep.
-constexpr int kSweepLayers = 4;
-
-template <bool Reverse>
-void runChains(const RowChain* rows, int count, std::size_t nc) {
-  switch (count) {
-    case 1: runChains<1, Reverse>(rows, nc); break;
-    case 2: runChains<2, Reverse>(rows, nc); break;
-    case 3: runChains<3, Reverse>(rows, nc); break;
-    default: runChains<kSweepLayers, Reverse>(rows, nc); break;
-  }
-}
-
-// A triangular sweep over the grid in groups of kSweepLayers layers (from the top for the
-// forward sweep, from the bottom for the backward one). At each step every layer of the group
-// takes one row, one row behind the layer before it, so that a row always finds done the row
-// before it in its layer and the same row in the layer before it: the numbers are those of
-// the plain order. rowTerms(k, i, t, a) fills the two buffers of a row (0-based layer, row).
+// A triangular sweep over the grid in the order of forEachSweepStep (from the top for the
+// forward sweep, from the bottom for the backward one). rowTerms(k, i, t, a) fills the two
+// buffers of a row (0-based layer, row).
 template <bool Reverse, class RowTerms>
 void sweepRows(const CellEquations& eq, float* out, float* buffers, RowTerms&& rowTerms) {
   const int nl = eq.numLayers, nr = eq.numRows;
   const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
   RowChain rows[kSweepLayers];
-  for (int g0 = 0; g0 < nl; g0 += kSweepLayers) {
-    const int layers = std::min(kSweepLayers, nl - g0);
-    for (int step = 0; step < nr + layers - 1; ++step) {
-      int count = 0;
-      for (int q = 0; q < layers; ++q) {
-        const int ii = step - q;
-        if (ii < 0 || ii >= nr) continue;
-        const int k = Reverse ? nl - 1 - (g0 + q) : g0 + q;
+  forEachSweepStep(
+      nl, nr,
+      [&](int slot, int q, int kk, int ii) {
+        const int k = Reverse ? nl - 1 - kk : kk;
         const int i = Reverse ? nr - 1 - ii : ii;
         float* t = buffers + 2 * q * nc;
         float* a = t + nc;
         rowTerms(k, i, t, a);
         const std::size_t n0 = k * ls + static_cast<std::size_t>(i) * nc;
-        rows[count++] = RowChain{t, a, eq.ibound + n0, out + n0};
-      }
-      runChains<Reverse>(rows, count, nc);
-    }
-  }
+        rows[slot] = RowChain{t, a, eq.ibound + n0, out + n0};
+      },
+      [&](int count) {
+        withRowCount(count, [&]<int R>() { runChains<R, Reverse>(rows, nc); });
+      });
 }
 
 // The terms of a row of the forward substitution that do not depend on the cell before it

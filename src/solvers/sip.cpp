@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 #include "core/pool_use.h"
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
+#include "solvers/layer_sweep.h"
 #include "solvers/sip_lanes.h"
 #include "solvers/solver.h"
 
@@ -438,9 +438,6 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
   return (zeroPivot[0] | zeroPivot[1]) == 0 && !zeroSingle;
 }
 
-// Layers swept side by side by both passes, each one row behind the layer before it.
-constexpr int kSweepLayers = 4;
-
 // Term k of column j of four rows of a step, one row to a lane of a four-wide vector.
 struct QuadRows {
   const ForwardRow* rows;
@@ -495,49 +492,33 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) 
   return (zeroPivot[0] | zeroPivot[1] | zeroPivot[2] | zeroPivot[3]) == 0;
 }
 
-// The chains of `count` rows, two rows to a pair vector and an odd one on its own.
-template <int... Less>
-bool forwardChainsOf(const SipPass& s, const ForwardRow* rows, int count,
-                     std::integer_sequence<int, Less...>) {
-  bool ok = true;
-  ((count == Less + 1 ? (ok = forwardChains<(Less + 1) / 2, (Less + 1) % 2 == 1>(s, rows)) : false),
-   ...);
-  return ok;
-}
-
-// Forward pass row by row: for kSweepLayers layers side by side, each one row behind the one
-// before it, the row parts of every row of a step and then their chains (the four rows of a
-// full step in one four-wide vector, the rows of a step at a group's edge in pairs). A row needs the row
-// before it in its layer and the same row of the layer before it done, and finds them so:
-// the numbers are those of the ordered pass. Every cell of a row is written (0 where it is
+// Forward pass row by row in the order of forEachSweepStep: the row parts of every row of a
+// step and then their chains (the four rows of a full step in one four-wide vector, the rows
+// of a step at a group's edge in pairs); the numbers are those of the ordered pass. Every cell of a row is written (0 where it is
 // not active), so nothing needs clearing beforehand. Returns false when a pivot came out 0
 // (the ordered pass then names the first such cell).
 template <int Dir>
 bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
   const CellEquations& eq = s.eq;
-  const int nl = eq.numLayers, nr = eq.numRows;
   const std::size_t rowParts = kRowPartCount * static_cast<std::size_t>(eq.numCols);
   bool ok = true;
-  for (int g0 = 0; g0 < nl; g0 += kSweepLayers) {
-    const int layers = std::min(kSweepLayers, nl - g0);
-    for (int step = 0; step < nr + layers - 1; ++step) {
-      ForwardRow rows[kSweepLayers];
-      int count = 0;
-      for (int q = 0; q < layers; ++q) {
-        const int ii = step - q;
-        if (ii < 0 || ii >= nr) continue;
-        const SweepRow row = sweepRowAt<Dir>(eq, g0 + q, ii);
+  ForwardRow rows[kSweepLayers];
+  forEachSweepStep(
+      eq.numLayers, eq.numRows,
+      [&](int slot, int q, int kk, int ii) {
+        const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
         double* parts = buffers + q * rowParts;
         storeRowParts(s, forwardRowIn(s, row, zeros), parts);
-        rows[count++] = ForwardRow{row.first, parts};
-      }
-      if (count == 4) {
-        ok &= forwardChainsQuad(s, rows);
-      } else {
-        ok &= forwardChainsOf(s, rows, count, std::make_integer_sequence<int, kSweepLayers>());
-      }
-    }
-  }
+        rows[slot] = ForwardRow{row.first, parts};
+      },
+      [&](int count) {
+        if (count == 4) {
+          ok &= forwardChainsQuad(s, rows);
+          return;
+        }
+        // Two rows to a pair vector and an odd one on its own.
+        withRowCount(count, [&]<int R>() { ok &= forwardChains<R / 2, R % 2 == 1>(s, rows); });
+      });
   return ok;
 }
 
@@ -651,16 +632,10 @@ void backwardChains(const SipPass& s, const BackwardRow* rows, LargestChange* la
   for (int q = 0; q < R; ++q) poison += finite[q];
 }
 
-template <int... Less>
-void backwardChainsOf(const SipPass& s, const BackwardRow* rows, int count, LargestChange* largest,
-                      double& poison, std::integer_sequence<int, Less...>) {
-  ((count == Less + 1 ? (backwardChains<Less + 1>(s, rows, largest, poison), true) : false), ...);
-}
-
-// Backward pass: the head changes in the reverse order of the forward pass, row by row. A
-// row needs the row after it in its layer and the same row of the layer after it done: the
-// layers of a group go side by side, each one row behind the one before, so every row finds
-// them done and the numbers are those of the plain reverse order.
+// Backward pass: the head changes in the reverse order of the forward pass, row by row in
+// the order of forEachSweepStep taken from the last layer and row, so that every row finds
+// done the row after it and the same row of the layer after it: the numbers are those of the
+// plain reverse order.
 template <int Dir>
 BackwardTally backwardPass(const SipPass& s, double* buffers) {
   const CellEquations& eq = s.eq;
@@ -668,27 +643,20 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
   const std::size_t nc = static_cast<std::size_t>(eq.numCols);
   RowOrderedLargest largest;
   double poison = 0.0;
-  for (int g0 = 0; g0 < nl; g0 += kSweepLayers) {
-    const int layers = std::min(kSweepLayers, nl - g0);
-    for (int step = 0; step < nr + layers - 1; ++step) {
-      BackwardRow rows[kSweepLayers];
-      int count = 0;
-      for (int q = 0; q < layers; ++q) {
-        const int back = step - q;  // rows already done in this layer
-        if (back < 0 || back >= nr) continue;
-        const int kk = nl - 1 - (g0 + q), ii = nr - 1 - back;
-        const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
-        rows[count] = BackwardRow{row.first, row.rowNext, row.layNext, buffers + q * nc,
-                                  static_cast<std::size_t>(g0 + q) * nr + back};
-        backwardTerms(s, rows[count]);
-        ++count;
-      }
-      LargestChange rowLargest[kSweepLayers];
-      backwardChainsOf(s, rows, count, rowLargest, poison,
-                       std::make_integer_sequence<int, kSweepLayers>());
-      for (int q = 0; q < count; ++q) largest.offer(rowLargest[q], rows[q].position);
-    }
-  }
+  BackwardRow rows[kSweepLayers];
+  forEachSweepStep(
+      nl, nr,
+      [&](int slot, int q, int kk, int back) {  // back: rows already done in this layer
+        const SweepRow row = sweepRowAt<Dir>(eq, nl - 1 - kk, nr - 1 - back);
+        rows[slot] = BackwardRow{row.first, row.rowNext, row.layNext, buffers + q * nc,
+                                 static_cast<std::size_t>(kk) * nr + back};
+        backwardTerms(s, rows[slot]);
+      },
+      [&](int count) {
+        LargestChange rowLargest[kSweepLayers];
+        withRowCount(count, [&]<int R>() { backwardChains<R>(s, rows, rowLargest, poison); });
+        for (int q = 0; q < count; ++q) largest.offer(rowLargest[q], rows[q].position);
+      });
   return {largest.largest, poison};
 }
 
