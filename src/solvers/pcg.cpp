@@ -97,11 +97,6 @@ void reportStep(Sim& sim, Pcg& pkg) {
   pkg.innerIterTotal = 0;
 }
 
-template <class T>
-void copyArray(T* to, const T* from, std::size_t count) {
-  if (count > 0) std::memcpy(to, from, count * sizeof(T));
-}
-
 // The polynomial preconditioner scales the whole system to a unit diagonal. Scaling the
 // model's own conductances in place and back would round them anew at every call, and those
 // of layers computed once for the run would wander by an ulp or more from call to call, until
@@ -112,18 +107,15 @@ CellEquations scaledSystem(const Sim& sim, const Pcg& pkg, const CellEquations& 
   CellEquations copy = eq;
   copy.hcof = sim.view(pkg.scaledDiag).data();
   copy.rhs = sim.view(pkg.scaledResidual).data();
-  copyArray(copy.hcof, eq.hcof, eq.numCells);
-  copyArray(copy.rhs, eq.rhs, eq.numCells);
+  std::copy_n(eq.hcof, eq.numCells, copy.hcof);
+  std::copy_n(eq.rhs, eq.numCells, copy.rhs);
   // The faces of dead cells go from the model's conductances; the residual and the diagonal
   // go to the copy.
   pcgPrepareSystem(copy, true);
   copy.condRight = sim.view(pkg.scaledRight).data();
   copy.condFront = sim.view(pkg.scaledFront).data();
   copy.condLower = sim.view(pkg.scaledLower).data();
-  copyArray(copy.condRight, eq.condRight, eq.numCells);
-  copyArray(copy.condFront, eq.condFront, eq.numCells);
-  copyArray(copy.condLower, eq.condLower, pkg.scaledLower.count);
-  pcgScale(copy);
+  pcgScale(eq, copy);
   return copy;
 }
 

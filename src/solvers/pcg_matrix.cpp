@@ -183,24 +183,24 @@ void pcgPrepareSystem(const CellEquations& eq, bool scaled) {
   }
 }
 
-void pcgScale(const CellEquations& eq) {
+void pcgScale(const CellEquations& model, const CellEquations& eq) {
   const std::size_t nc = static_cast<std::size_t>(eq.numCols), ls = eq.layerCells;
   const std::size_t lowerEnd = eq.numCells - ls;  // cells above the bottom layer
   for (std::size_t n = 0; n < eq.numCells; ++n) {
-    if (eq.ibound[n] == 0) continue;
-    const float s = std::sqrt(-eq.hcof[n]);
-    if (eq.condFront[n] > 0.0f && n + nc < eq.numCells) {
-      eq.condFront[n] = eq.condFront[n] / (std::sqrt(-eq.hcof[n + nc]) * s);
+    float front = model.condFront[n], right = model.condRight[n];
+    float lower = n < lowerEnd ? model.condLower[n] : 0.0f;
+    if (eq.ibound[n] != 0) {
+      const float s = std::sqrt(-eq.hcof[n]);
+      if (front > 0.0f && n + nc < eq.numCells) front = front / (std::sqrt(-eq.hcof[n + nc]) * s);
+      if (right > 0.0f) right = right / (std::sqrt(-eq.hcof[n + 1]) * s);
+      if (lower > 0.0f) lower = lower / (std::sqrt(-eq.hcof[n + ls]) * s);
+      // A constant head takes no part in the scaled system; leaving it unscaled keeps it exact.
+      if (eq.ibound[n] > 0) eq.head[n] = s * eq.head[n];
+      eq.rhs[n] = eq.rhs[n] / s;
     }
-    if (eq.condRight[n] > 0.0f) {
-      eq.condRight[n] = eq.condRight[n] / (std::sqrt(-eq.hcof[n + 1]) * s);
-    }
-    if (n < lowerEnd && eq.condLower[n] > 0.0f) {
-      eq.condLower[n] = eq.condLower[n] / (std::sqrt(-eq.hcof[n + ls]) * s);
-    }
-    // A constant head takes no part in the scaled system; leaving it unscaled keeps it exact.
-    if (eq.ibound[n] > 0) eq.head[n] = s * eq.head[n];
-    eq.rhs[n] = eq.rhs[n] / s;
+    eq.condFront[n] = front;
+    eq.condRight[n] = right;
+    if (n < lowerEnd) eq.condLower[n] = lower;
   }
 }
 

@@ -30,9 +30,10 @@ std::size_t pcgRowTermCount(int numCols);
 // holds the whole diagonal, which must be negative: otherwise the run stops naming the cell.
 void pcgPrepareSystem(const CellEquations& eq, bool scaled);
 
-// Diagonal scaling to a unit diagonal of the conductances, heads and residuals; and the heads
-// back. Constant heads are left as they are.
-void pcgScale(const CellEquations& eq);
+// Diagonal scaling to a unit diagonal, by eq's diagonal: eq's conductances become the model's,
+// each positive one scaled (the model's are left as they are), and eq's heads and residuals are
+// scaled in place; and the heads back. Constant heads are left as they are.
+void pcgScale(const CellEquations& model, const CellEquations& eq);
 void pcgUnscaleHeads(const CellEquations& eq);
 
 // The largest absolute row sum of the scaled matrix over active cells.
