@@ -196,9 +196,6 @@ void pcgSolve(Sim& sim, Pcg& pkg) {
   const FlushSubnormals flush;
   const CellEquations model = cellEquations(sim);
   const bool scaled = pkg.precondType == 2;
-  if (!scaled && pkg.rowTerms.size() != pcgRowTermCount(model.numCols)) {
-    pkg.rowTerms.assign(pcgRowTermCount(model.numCols), 0.0f);  // a grid not seen at allocate
-  }
   const PcgVectors v{sim.view(pkg.pcgWork).data(), sim.view(pkg.pcgPrecond).data(),
                      sim.view(pkg.pcgDirection).data(),
                      scaled ? nullptr : sim.view(pkg.cholDiag).data(),

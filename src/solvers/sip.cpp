@@ -660,19 +660,7 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
   return {largest.largest, poison};
 }
 
-// The row scratch of both passes, sized for the grid once (at allocate, or at the first call
-// of a package that was given its arrays another way).
-double* rowScratch(Sip& pkg, int numCols) {
-  if (pkg.rowTerms.size() != rowScratchSize(numCols)) sipSizeScratch(pkg, numCols);
-  return pkg.rowTerms.data();
-}
-
 }  // namespace
-
-void sipSizeScratch(Sip& pkg, int numCols) {
-  pkg.rowTerms.assign(rowScratchSize(numCols), 0.0);
-  pkg.zeroRow.assign(static_cast<std::size_t>(std::max(numCols, 0)), 0.0f);
-}
 
 void sipParamsFromSeed(float seed, float* params, int count) {
   if (count == 1) {
@@ -761,7 +749,8 @@ void sipAllocate(Sim& sim, Sip& pkg) {
   pkg.maxChangeByIter = sim.pool.reserve<float>(mxiter);
   pkg.maxChangeCellByIter = sim.pool.reserve<std::int32_t>(3 * static_cast<std::int64_t>(mxiter));
   pkg.iterParams = sim.pool.reserve<float>(count);
-  sipSizeScratch(pkg, sim.numCols);
+  pkg.rowTerms.assign(rowScratchSize(sim.numCols), 0.0);
+  pkg.zeroRow.assign(static_cast<std::size_t>(std::max(sim.numCols, 0)), 0.0f);
   writePoolUse(sim, before, {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY SIP')"});
 }
 
@@ -813,7 +802,7 @@ void sipSolve(Sim& sim, Sip& pkg) {
             params[(sim.iterIndex - 1) % pkg.iterParamCount],
             pkg.accelParam};
   const bool forwardSweep = sim.iterIndex % 2 == 1;
-  double* rowTerms = rowScratch(pkg, s.eq.numCols);
+  double* rowTerms = pkg.rowTerms.data();
   const float* zeros = pkg.zeroRow.data();
   const bool factored =
       forwardSweep ? forwardPass<1>(s, zeros, rowTerms) : forwardPass<-1>(s, zeros, rowTerms);

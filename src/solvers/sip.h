@@ -25,8 +25,8 @@ struct Sip {
   PoolArray<std::int32_t> maxChangeCellByIter;    // layer, row, column per iteration
   PoolArray<float> iterParams;
 
-  // Scratch outside the pool, sized once for the grid: the terms of the rows the passes sweep
-  // side by side, and a row of zeros standing for the factor and conductances of a row or
+  // Scratch outside the pool, sized for the grid at allocate: the terms of the rows the passes
+  // sweep side by side, and a row of zeros standing for the factor and conductances of a row or
   // layer outside the grid.
   std::vector<double> rowTerms;
   std::vector<float> zeroRow;
@@ -34,8 +34,6 @@ struct Sip {
 
 void sipAllocate(Sim& sim, Sip& pkg);
 void sipReadPrepare(Sim& sim, Sip& pkg);
-// Sizes the scratch of a package for a grid of `numCols` columns.
-void sipSizeScratch(Sip& pkg, int numCols);
 void sipSolve(Sim& sim, Sip& pkg);
 
 // The iteration parameters 1 - seed^((k-1)/(n-1)), k = 1..n, in single precision; a single
