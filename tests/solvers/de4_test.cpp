@@ -188,15 +188,7 @@ TEST(De4Solve, NoIterationGivesTheExactSolution) {
     SCOPED_TRACE(name);
     CellSystem s(c.nc, c.nr, c.nl, "de4_exact_" + name);
     if (c.nc == 1) {
-      for (int i = 1; i <= c.nr; ++i) {
-        for (int k = 1; k <= c.nl; ++k) {
-          if (i < c.nr) s.setFront(1, i, k, 2.0f + 0.5f * i);
-          if (k < c.nl) s.setLower(1, i, k, 0.3f);
-          s.rhs[s.at(1, i, k)] = -0.2f * ((i + k) % 3);
-        }
-      }
-      s.ibound[s.at(1, 1, 1)] = -1;
-      s.head[s.at(1, 1, 1)] = 20.0;
+      testing::oneColumn(s, c.nr, c.nl, 0.0f);
     } else {
       testing::buildAquifer(s, c.nc, c.nr, c.nl, 30.0, false);
     }
@@ -310,16 +302,10 @@ TEST(De4Solve, InternalIterationClosesOnAKeptFactorization) {
        false},
       {"cell_went_dry",
        [](CellSystem& s) {
-         const int j = 3, i = 2, k = 1;
-         const std::size_t dry = s.at(j, i, k);
+         const std::size_t dry = s.at(3, 2, 1);
          s.ibound[dry] = 0;
          s.head[dry] = -999.0;
-         s.setRight(j - 1, i, k, 0.0f);
-         s.setRight(j, i, k, 0.0f);
-         s.setFront(j, i - 1, k, 0.0f);
-         s.setFront(j, i, k, 0.0f);
-         s.setLower(j, i, k, 0.0f);
-         s.hcof[dry] = 0.0f;
+         s.cutOff(3, 2, 1);
          s.rhs[dry] = 0.0f;
        },
        true},

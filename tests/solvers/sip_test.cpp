@@ -279,15 +279,7 @@ TEST(SipSolve, NamesTheFirstZeroPivotOfTheSweep) {
         }
       }
     }
-    for (const auto& [j, i, k] : c.cut) {
-      s.hcof[s.at(j, i, k)] = 0.0f;
-      if (j > 1) s.setRight(j - 1, i, k, 0.0f);
-      if (j < 6) s.setRight(j, i, k, 0.0f);
-      if (i > 1) s.setFront(j, i - 1, k, 0.0f);
-      if (i < 6) s.setFront(j, i, k, 0.0f);
-      if (k > 1) s.setLower(j, i, k - 1, 0.0f);
-      if (k < nl) s.setLower(j, i, k, 0.0f);
-    }
+    for (const auto& [j, i, k] : c.cut) s.cutOff(j, i, k);
     Sip sip;
     prepare(s, sip, "        10         5", "       1.0    1.0E-6         0      0.01         0");
     if (c.iteration == 2) {

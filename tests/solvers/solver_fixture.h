@@ -104,6 +104,18 @@ class CellSystem {
   void setFront(int j, int i, int k, float c) { condFront[at(j, i, k)] = c; }
   void setLower(int j, int i, int k, float c) { condLower[at(j, i, k)] = c; }
 
+  // Cuts cell (j, i, k) off the grid in the test's copies: its six conductances and its hcof
+  // become 0. IBOUND, head and RHS are left to the test.
+  void cutOff(int j, int i, int k) {
+    hcof[at(j, i, k)] = 0.0f;
+    if (j > 1) setRight(j - 1, i, k, 0.0f);
+    if (j < nc_) setRight(j, i, k, 0.0f);
+    if (i > 1) setFront(j, i - 1, k, 0.0f);
+    if (i < nr_) setFront(j, i, k, 0.0f);
+    if (k > 1) setLower(j, i, k - 1, 0.0f);
+    if (k < nl_) setLower(j, i, k, 0.0f);
+  }
+
   // The six conductances of a cell from the test's copies, 0 outside the grid.
   struct Faces {
     double c[6];
@@ -251,6 +263,23 @@ inline void buildAquifer(CellSystem& s, int nc, int nr, int nl, double pumping, 
       }
     }
   }
+}
+
+// A single column of `nr` rows and `nl` layers: front conductances that grow down the rows,
+// vertical ones of 0.3, a constant head of 20 in the top cell of the first row and an RHS that
+// varies from cell to cell; with `storage` > 0, every cell also has hcof -storage, its storage
+// term drawing it towards 20.
+inline void oneColumn(CellSystem& s, int nr, int nl, float storage) {
+  for (int i = 1; i <= nr; ++i) {
+    for (int k = 1; k <= nl; ++k) {
+      if (i < nr) s.setFront(1, i, k, 2.0f + 0.5f * i);
+      if (k < nl) s.setLower(1, i, k, 0.3f);
+      if (storage > 0.0f) s.hcof[s.at(1, i, k)] = -storage;
+      s.rhs[s.at(1, i, k)] = -storage * 20.0f - 0.2f * ((i + k) % 3);
+    }
+  }
+  s.ibound[s.at(1, 1, 1)] = -1;
+  s.head[s.at(1, 1, 1)] = 20.0;
 }
 
 // A 4 x 3 x 2 grid of unit conductances and hcof -0.5 in which the cell of column 3, row 2,

@@ -123,16 +123,7 @@ TEST(SorSolve, ReachesTheDirectSolution) {
     SCOPED_TRACE(c.name);
     CellSystem s(c.nc, c.nr, c.nl, std::string("sor_direct_") + c.name);
     if (c.nc == 1) {
-      for (int i = 1; i <= c.nr; ++i) {
-        for (int k = 1; k <= c.nl; ++k) {
-          if (i < c.nr) s.setFront(1, i, k, 2.0f + 0.5f * i);
-          if (k < c.nl) s.setLower(1, i, k, 0.3f);
-          s.hcof[s.at(1, i, k)] = -0.01f;
-          s.rhs[s.at(1, i, k)] = -0.01f * 20.0f - 0.2f * ((i + k) % 3);
-        }
-      }
-      s.ibound[s.at(1, 1, 1)] = -1;
-      s.head[s.at(1, 1, 1)] = 20.0;
+      testing::oneColumn(s, c.nr, c.nl, 0.01f);
     } else {
       testing::buildAquifer(s, c.nc, c.nr, c.nl, c.pumping, c.storage);
     }
@@ -179,12 +170,7 @@ TEST(SorSolve, SkipsEmptyRowsAndNumbersAcrossGaps) {
   auto cutOff = [&](int j, int i, int k) {
     s.ibound[s.at(j, i, k)] = 0;
     s.head[s.at(j, i, k)] = -7.0;
-    if (j > 1) s.setRight(j - 1, i, k, 0.0f);
-    if (j < 5) s.setRight(j, i, k, 0.0f);
-    if (i > 1) s.setFront(j, i - 1, k, 0.0f);
-    if (i < 3) s.setFront(j, i, k, 0.0f);
-    if (k > 1) s.setLower(j, i, k - 1, 0.0f);
-    if (k < 3) s.setLower(j, i, k, 0.0f);
+    s.cutOff(j, i, k);
   };
   for (int j = 1; j <= 5; ++j) {
     for (int k = 1; k <= 3; ++k) cutOff(j, 2, k);  // the middle row entirely
