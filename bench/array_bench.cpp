@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "io/array_print.h"
 #include "io/array_read.h"
 #include "io/units.h"
@@ -58,22 +59,12 @@ void readLayer(benchmark::State& state, bool freeForm) {
   reportPerValue(state);
 }
 
-// The yardstick: the same bytes read straight through in blocks of the units' buffer size,
-// every byte touched once (summed), per value of the layer.
+// The yardstick: the same bytes streamed, per value of the layer.
 void streamBytes(benchmark::State& state, bool freeForm) {
   const std::string input = writeInput(
       freeForm ? "/tmp/aquiron_array_bench_free.txt" : "/tmp/aquiron_array_bench_fixed.txt",
       freeForm);
-  std::vector<unsigned char> block(1 << 16);
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(input.c_str(), "rb");
-    unsigned sum = 0;
-    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), f)) > 0;) {
-      for (std::size_t k = 0; k < got; ++k) sum += block[k];
-    }
-    std::fclose(f);
-    benchmark::DoNotOptimize(sum);
-  }
+  aq::bench::streamFileBytes(state, input);
   reportPerValue(state);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dump/dump.h"
 #include "io/save.h"
 #include "io/units.h"
@@ -59,17 +60,10 @@ void dump(benchmark::State& state, bool summary) {
 void BM_DumpLayerCsv(benchmark::State& state) { dump(state, false); }
 void BM_DumpLayerSummary(benchmark::State& state) { dump(state, true); }
 
-// The yardstick: the file's bytes read in blocks, touching each block.
+// The yardstick: the file's bytes streamed, per value of the layer.
 void BM_StreamFileBytes(benchmark::State& state) {
   writeLayer();
-  std::vector<char> block(1 << 16);
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(kFile, "rb");
-    std::size_t sum = 0;
-    for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;) sum += block[n - 1];
-    std::fclose(f);
-    benchmark::DoNotOptimize(sum);
-  }
+  aq::bench::streamFileBytes(state, kFile);
   reportPerValue(state);
 }
 

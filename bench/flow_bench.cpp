@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/sim.h"
 #include "flow/bcf.h"
 #include "flow/gfd.h"
@@ -200,10 +201,6 @@ struct BenchModel {
   }
 };
 
-double secondsSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Each iteration runs the formulate stage and, outside the timed region, the yardstick pass,
 // so that both see the same machine load; the ratio of their summed times is reported.
 void formulate(benchmark::State& state, Flow flow, Layers layers) {
@@ -212,14 +209,14 @@ void formulate(benchmark::State& state, Flow flow, Layers layers) {
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     model->formulate();
-    formulateTime += secondsSince(t0);
+    formulateTime += aq::bench::secondsSince(t0);
     benchmark::DoNotOptimize(model->sim.view(model->sim.arrays.RHS).data());
     state.PauseTiming();
     // Heads back where they were: a dry cell would leave the flow and lighten later rounds.
     model->fillState();
     t0 = std::chrono::steady_clock::now();
     model->plainPass();
-    yardstickTime += secondsSince(t0);
+    yardstickTime += aq::bench::secondsSince(t0);
     benchmark::DoNotOptimize(model->sim.view(model->sim.arrays.RHS).data());
     state.ResumeTiming();
   }

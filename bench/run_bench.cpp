@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "driver/driver.h"
 
 namespace {
@@ -128,23 +129,20 @@ int innerIterations() {
 double runSeconds() {
   const int home = open(".", O_RDONLY);
   if (chdir(kDirectory) != 0) return -1.0;
-  std::fflush(stdout);
-  const int saved = dup(1);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  close(null);
   char program[] = "aquiron";
   char name[] = "model.nam";
   char* argv[] = {program, name, nullptr};
-  const auto start = std::chrono::steady_clock::now();
-  const int status = aq::runProgram(2, argv);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
+  int status = 0;
+  double took = 0;
+  {
+    const aq::bench::SilentStdout silent;
+    const auto start = std::chrono::steady_clock::now();
+    status = aq::runProgram(2, argv);
+    took = aq::bench::secondsSince(start);
+  }
   if (fchdir(home) != 0) return -1.0;
   close(home);
-  return status == 0 ? took.count() : -1.0;
+  return status == 0 ? took : -1.0;
 }
 
 void BM_WholeSteadyRun(benchmark::State& state) {

@@ -5,9 +5,6 @@
 // itself checked against a STREAM-style triad measured in the same benchmark.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,32 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/sim.h"
 
 namespace aq::bench {
 
 constexpr int kSide = 100;
 
-// The console lines of the inner iterations would drown the benchmark's own report.
+// Standard output silenced while a model solves, its console unit flushed before it is
+// restored: the console lines of the inner iterations would drown the benchmark's own report.
 class QuietConsole {
  public:
-  explicit QuietConsole(aq::Sim& sim) : sim_(sim) {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietConsole() {
-    sim_.units.at(0).flush();
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
+  explicit QuietConsole(aq::Sim& sim) : sim_(sim) {}
+  ~QuietConsole() { sim_.units.at(0).flush(); }
 
  private:
+  SilentStdout silent_;
   aq::Sim& sim_;
-  int saved_;
 };
 
 // A grid of kSide columns and rows and `layers` layers with the basic arrays in the pool, one
@@ -165,8 +153,7 @@ inline Yardstick measureYardstick(const std::vector<Bytes>& arrays) {
     for (const Bytes& a : arrays) {
       benchmark::DoNotOptimize(readWords<std::uint64_t>(a.data, a.size));
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
+    best = std::min(best, secondsSince(start));
   }
   y.seconds = best;
   y.readBytesPerSecond = static_cast<double>(total) / best;
@@ -180,8 +167,7 @@ inline Yardstick measureYardstick(const std::vector<Bytes>& arrays) {
     const double* __restrict z = c.data();
     for (std::size_t n = 0; n < cells; ++n) out[n] = x[n] + 3.0 * z[n];
     benchmark::ClobberMemory();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    bestTriad = std::min(bestTriad, took.count());
+    bestTriad = std::min(bestTriad, secondsSince(start));
   }
   benchmark::DoNotOptimize(a.data());
   y.triadBytesPerSecond = 3.0 * sizeof(double) * static_cast<double>(cells) / bestTriad;
@@ -202,10 +188,6 @@ inline std::vector<Bytes> equationBytes(BenchModel& m) {
 template <class T>
 inline void addBytes(std::vector<Bytes>& arrays, std::span<T> view) {
   arrays.push_back(Bytes{view.data(), view.size_bytes()});
-}
-
-inline double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Time per (inner) iteration and its ratio to the yardstick, from the seconds spent in the
