@@ -194,6 +194,8 @@ void ibsBudget(Sim& sim, Interbed& pkg) {
       if (save) buff[c] += v / sim.DELT;
       if (v > 0) volumeIn += v;
       if (v < 0) volumeOut -= v;
+      // The beds have now been consolidated down to the lowest head of the step.
+      if (h < hc[n]) hc[n] = h;
     }
   });
   if (save) {
@@ -201,15 +203,6 @@ void ibsBudget(Sim& sim, Interbed& pkg) {
                     buff, sim.numCols, sim.numRows, sim.numLayers, &sim.list());
   }
   addBudgetVolumes(sim.budget, volumeIn, volumeOut, sim.DELT, kBudgetLabel);
-  // The beds have now been consolidated down to the lowest head of the step.
-  forEachInterbedLayer(sim, pkg, [&](int q, int k) {
-    std::span<float> hc = layerSlice(sim, pkg.criticalHead, q);
-    for (std::size_t n = 0; n < nrc; ++n) {
-      const std::size_t c = (k - 1) * nrc + n;
-      const auto h = static_cast<float>(head[c]);
-      if (ibound[c] > 0 && h < hc[n]) hc[n] = h;
-    }
-  });
 }
 
 }  // namespace aq
