@@ -8,6 +8,7 @@
 
 #include "core/input_context.h"
 #include "core/pool_use.h"
+#include "flow/flow_budget.h"
 #include "io/array_print.h"
 #include "io/array_read.h"
 #include "io/budget_file.h"
@@ -177,7 +178,7 @@ void ibsBudget(Sim& sim, Interbed& pkg) {
   std::span<const float> delr = sim.view(sim.arrays.DELR), delc = sim.view(sim.arrays.DELC);
   const std::size_t nrc = layerCells(sim);
   const int nc = sim.numCols;
-  double volumeIn = 0, volumeOut = 0;
+  RateSums volumes;  // summed in double precision
   forEachInterbedLayer(sim, pkg, [&](int q, int k) {
     std::span<float> hc = layerSlice(sim, pkg.criticalHead, q);
     std::span<const float> elastic = layerSlice(sim, pkg.elasticStorage, q);
@@ -192,8 +193,7 @@ void ibsBudget(Sim& sim, Interbed& pkg) {
       const float v = (s.applied - s.elastic) * hc[n] + s.elastic * headOld[c] - s.applied * h;
       compaction[n] += v / (delc[n / nc] * delr[n % nc]);
       if (save) buff[c] += v / sim.DELT;
-      if (v > 0) volumeIn += v;
-      if (v < 0) volumeOut -= v;
+      volumes.add(v);
       // The beds have now been consolidated down to the lowest head of the step.
       if (h < hc[n]) hc[n] = h;
     }
@@ -202,7 +202,7 @@ void ibsBudget(Sim& sim, Interbed& pkg) {
     writeBudgetGrid(sim.stepIndex, sim.periodIndex, kBudgetLabel, budgetFile(sim.units, pkg.cbcUnitFlag, kBudgetLabel),
                     buff, sim.numCols, sim.numRows, sim.numLayers, &sim.list());
   }
-  addBudgetVolumes(sim.budget, volumeIn, volumeOut, sim.DELT, kBudgetLabel);
+  addBudgetVolumes(sim.budget, volumes.in, volumes.out, sim.DELT, kBudgetLabel);
 }
 
 }  // namespace aq
