@@ -23,10 +23,14 @@ void readStepFlags(Sim& sim, Interbed& pkg) {
     return;
   }
   UnitFile& in = sim.units.at(sim.unitOf(kIBS));
-  readInContext(formatMessage("(1X,'IBS INPUT: ERROR IN THE OUTPUT RECORD OF TIME STEP',I4,"
-                              "' OF STRESS PERIOD',I4)",
-                              sim.stepIndex, sim.periodIndex),
-                [&] { readLayout(in, "(6I10)", f.ISUBPR, f.ICOMPR, f.IHCPR, f.ISUBSV, f.ICOMSV, f.IHCSV); });
+  auto context = [&] {
+    return formatMessage("(1X,'IBS INPUT: ERROR IN THE OUTPUT RECORD OF TIME STEP',I4,"
+                         "' OF STRESS PERIOD',I4)",
+                         sim.stepIndex, sim.periodIndex);
+  };
+  readInContext(context, [&] {
+    readLayout(in, "(6I10)", f.ISUBPR, f.ICOMPR, f.IHCPR, f.ISUBSV, f.ICOMSV, f.IHCSV);
+  });
   writeLayout(sim.list(), "('0','FLAGS FOR PRINTING AND STORING SUBSIDENCE, ','COMPACTION, AND "
                           "CRITICAL HEAD:'/'   ISUBPR    ICOMPR    IHCPR     ISUBSV    ICOMSV    "
                           "IHCSV   '/' ------------------------------------------------------------'"
