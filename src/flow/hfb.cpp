@@ -74,8 +74,10 @@ void readLayerBarriers(Sim& sim, Hfb& pkg, const LayerTable& layers, int k, int 
   UnitFile& in = inputFile(sim);
   UnitFile& out = sim.list();
   int count = 0;
-  readInContext(formatMessage("(1X,'HFB INPUT: ERROR IN THE BARRIER COUNT OF LAYER',I4)", k),
-                [&] { readLayout(in, "(I10)", count); });
+  auto countContext = [&] {
+    return formatMessage("(1X,'HFB INPUT: ERROR IN THE BARRIER COUNT OF LAYER',I4)", k);
+  };
+  readInContext(countContext, [&] { readLayout(in, "(I10)", count); });
   writeLayout(out, "('0',I5,' HORIZONTAL FLOW BARRIERS IN LAYER',I3)", count, k);
   if (count < 0) {
     throw Stop(formatMessage("(1X/1X,'HFB INPUT ON ',A,', LINE',I6,': THE NUMBER OF BARRIERS',"
@@ -97,9 +99,12 @@ void readLayerBarriers(Sim& sim, Hfb& pkg, const LayerTable& layers, int k, int 
   std::span<float> list = sim.view(pkg.barrierList);
   for (int number = first; number < first + count; ++number) {
     Barrier b{};
-    readInContext(
-        formatMessage("(1X,'HFB INPUT: ERROR IN BARRIER NO.',I6,' (LAYER',I4,')')", number, k),
-        [&] { readLayout(in, "(4I10,F10.0)", b.row1, b.col1, b.row2, b.col2, b.characteristic); });
+    auto context = [&] {
+      return formatMessage("(1X,'HFB INPUT: ERROR IN BARRIER NO.',I6,' (LAYER',I4,')')", number, k);
+    };
+    readInContext(context, [&] {
+      readLayout(in, "(4I10,F10.0)", b.row1, b.col1, b.row2, b.col2, b.characteristic);
+    });
     writeLayout(out, "(1X,19X,I5,3I10,5X,G12.4,I11)", b.row1, b.col1, b.row2, b.col2,
                 b.characteristic, number);
     // The list holds only the declared number of barriers.
