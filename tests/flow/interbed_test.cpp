@@ -207,5 +207,18 @@ TEST(InterbedOutput, SavesFollowTheStepRecords) {
   EXPECT_NEAR(subsidence, 0.022, 1e-7);
 }
 
+// A step's output record that cannot be read stops the run naming the step and period.
+TEST(InterbedOutput, UnreadableStepRecordNamesTheStep) {
+  const std::string records = i10(0) + "\n" + i10(1) + "       ONE\n";
+  InterbedModel im("bad_record", interbedInput(1, 0, 50, 0.001, 0.01, records), 52);
+  im.m.sim.stepIndex = 2;
+  im.m.sim.periodIndex = 3;
+  const std::string message = testing::stopMessage([&] { ibsOutput(im.m.sim, im.ibs); });
+  EXPECT_NE(message.find("\n IBS INPUT: ERROR IN THE OUTPUT RECORD OF TIME STEP   2 OF STRESS "
+                         "PERIOD   3"),
+            std::string::npos)
+      << message;
+}
+
 }  // namespace
 }  // namespace aq
