@@ -76,11 +76,6 @@ void cutInactiveCells(const Sim& sim) {
   }
 }
 
-bool noVerticalConnection(const Sim& sim, std::span<const float> lower, int k, std::size_t c) {
-  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
-  return (k == sim.numLayers || lower[c] == 0) && (k == 1 || lower[c - nrc] == 0);
-}
-
 // Whether cell n of layer k (cell c of the grid) has no conductance at all. A convertible cell
 // that may wet later is judged on its conductances before inactive cells were cut off.
 bool allConductancesZero(const Sim& sim, const Bcf& pkg, int k, std::size_t n, std::size_t c) {

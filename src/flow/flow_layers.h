@@ -74,6 +74,14 @@ inline float saturatedThickness(float h, std::span<const float> top, std::span<c
   return h - bottom[n];
 }
 
+// Whether cell c of layer k has no conductance (in `lower`, the vertical conductances) to the
+// layers above and below it; the top and bottom of the grid count as none.
+inline bool noVerticalConnection(const Sim& sim, std::span<const float> lower, int k,
+                                 std::size_t c) {
+  const std::size_t nrc = static_cast<std::size_t>(sim.numCols) * sim.numRows;
+  return (k == sim.numLayers || lower[c] == 0) && (k == 1 || lower[c - nrc] == 0);
+}
+
 // Cuts cell c of layer k off from the layers above and below, as every cell that leaves the
 // flow is cut off.
 inline void cutVerticalConductances(const Sim& sim, int k, std::size_t c) {

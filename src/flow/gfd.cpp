@@ -159,15 +159,12 @@ void cutInactiveCells(const Sim& sim, const Gfd& pkg) {
 bool isolated(const Sim& sim, const HorizontalConnections& h, int k, int i, int j) {
   const std::size_t c = sim.cellIndex(j, i, k);
   const std::size_t n = c - sim.cellIndex(1, 1, k);
-  const std::size_t nc = sim.numCols, nrc = nc * sim.numRows;
-  auto lower = sim.view(sim.arrays.condLower);
+  const std::size_t nc = sim.numCols;
   if (j < sim.numCols && h.row[n] != 0) return false;
   if (j > 1 && h.row[n - 1] != 0) return false;
   if (i < sim.numRows && h.col[n] != 0) return false;
   if (i > 1 && h.col[n - nc] != 0) return false;
-  if (k < sim.numLayers && lower[c] != 0) return false;
-  if (k > 1 && lower[c - nrc] != 0) return false;
-  return true;
+  return noVerticalConnection(sim, sim.view(sim.arrays.condLower), k, c);
 }
 
 void eliminateIsolatedCells(Sim& sim, const Gfd& pkg) {
