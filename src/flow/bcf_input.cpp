@@ -93,25 +93,17 @@ bool allConductancesZero(const Sim& sim, const Bcf& pkg, int k, std::size_t n, s
 }
 
 void eliminateIsolatedCells(Sim& sim, Bcf& pkg) {
-  auto ibound = sim.view(sim.arrays.IBOUND);
-  auto head = sim.view(sim.arrays.headNew);
-  UnitFile& out = sim.list();
   for (int k = 1; k <= sim.numLayers; ++k) {
     for (int i = 1; i <= sim.numRows; ++i) {
       for (int j = 1; j <= sim.numCols; ++j) {
         const std::size_t c = sim.cellIndex(j, i, k);
         const std::size_t n = sim.cellIndex(j, i, 1);
         if (!allConductancesZero(sim, pkg, k, n, c)) continue;
-        ibound[c] = 0;
-        head[c] = kEliminatedHead;
         // A cell that can never take part in the flow must never wet either.
         if (pkg.convertible(k) && pkg.wettingFlag != 0) {
           layerSlice(sim, pkg.WETDRY, pkg.layers.bottomSlot[k])[n] = 0;
         }
-        writeLayout(out,
-                    "(1X,'NODE (LAYER,ROW,COL)',3I4,"
-                    "' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
-                    k, i, j);
+        eliminateCell(sim, k, i, j);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/sim.h"
+#include "io/layout.h"
 
 namespace aq {
 
@@ -15,6 +16,18 @@ inline constexpr int kMaxFlowLayers = 200;
 
 // Head given to cells found to have no conductance at all.
 inline constexpr double kEliminatedHead = static_cast<double>(888.88f);
+
+// Takes cell (j, i, k), found to have no conductance at all, out of the flow: it becomes
+// inactive with the head kEliminatedHead, and the listing says so.
+inline void eliminateCell(Sim& sim, int k, int i, int j) {
+  const std::size_t c = sim.cellIndex(j, i, k);
+  sim.view(sim.arrays.IBOUND)[c] = 0;
+  sim.view(sim.arrays.headNew)[c] = kEliminatedHead;
+  writeLayout(sim.list(),
+              "(1X,'NODE (LAYER,ROW,COL)',3I4,"
+              "' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
+              k, i, j);
+}
 
 // The numCols x numRows slice number `slot` (1-based) of a layered array.
 template <class T>

@@ -169,20 +169,13 @@ bool isolated(const Sim& sim, const HorizontalConnections& h, int k, int i, int 
 
 void eliminateIsolatedCells(Sim& sim, const Gfd& pkg) {
   auto ibound = sim.view(sim.arrays.IBOUND);
-  auto head = sim.view(sim.arrays.headNew);
-  UnitFile& out = sim.list();
   for (int k = 1; k <= sim.numLayers; ++k) {
     const HorizontalConnections h = connectionsOf(sim, pkg, k);
     for (int i = 1; i <= sim.numRows; ++i) {
       for (int j = 1; j <= sim.numCols; ++j) {
         const std::size_t c = sim.cellIndex(j, i, k);
         if (ibound[c] == 0 || !isolated(sim, h, k, i, j)) continue;
-        ibound[c] = 0;
-        head[c] = kEliminatedHead;
-        writeLayout(out,
-                    "(1X,'NODE (LAYER,ROW,COL)',3I4,"
-                    "' ELIMINATED BECAUSE ALL CONDUCTANCES TO NODE ARE 0')",
-                    k, i, j);
+        eliminateCell(sim, k, i, j);
       }
     }
   }
