@@ -26,14 +26,6 @@ UnitFile& inputFile(Sim& sim) { return sim.units.at(sim.unitOf(kIBS)); }
 
 std::size_t layerCells(const Sim& sim) { return static_cast<std::size_t>(sim.numCols) * sim.numRows; }
 
-// Calls visit(slice, layer) for every interbed layer in layer order.
-template <class Visit>
-void forEachInterbedLayer(const Sim& sim, const Interbed& pkg, Visit&& visit) {
-  for (int k = 1; k <= sim.numLayers; ++k) {
-    if (pkg.interbedSlice[k] > 0) visit(pkg.interbedSlice[k], k);
-  }
-}
-
 // Elastic and virgin capacities of a cell over the step, and the capacity that applies at
 // head h below or above the critical head hc.
 struct StorageTerms {

@@ -30,6 +30,14 @@ struct Interbed {
   InterbedStepFlags step;
 };
 
+// Calls visit(slice, layer) for every interbed layer in layer order.
+template <class Visit>
+void forEachInterbedLayer(const Sim& sim, const Interbed& pkg, Visit&& visit) {
+  for (int k = 1; k <= sim.numLayers; ++k) {
+    if (pkg.interbedSlice[k] > 0) visit(pkg.interbedSlice[k], k);
+  }
+}
+
 // In a steady-state run the package cancels itself (its unit becomes 0) and reads nothing.
 void ibsAllocate(Sim& sim, Interbed& pkg, bool steadyState);
 void ibsReadPrepare(Sim& sim, Interbed& pkg);

@@ -66,15 +66,15 @@ void saveLayer(Sim& sim, std::span<const float> values, const char* label, int l
 void outputLayers(Sim& sim, const Interbed& pkg, const PoolArray<float>& array, const char* label,
                   int print, int printCode, int save, const char* saveFlag, int saveUnit) {
   if (print > 0) {
-    for (int k = 1; k <= sim.numLayers; ++k) {
-      if (pkg.interbedSlice[k] > 0) printLayer(sim, layerSlice(sim, array, pkg.interbedSlice[k]), label, k, printCode);
-    }
+    forEachInterbedLayer(sim, pkg, [&](int q, int k) {
+      printLayer(sim, layerSlice(sim, array, q), label, k, printCode);
+    });
   }
   if (save > 0) {
     UnitFile& file = saveFile(sim, saveFlag, saveUnit);
-    for (int k = 1; k <= sim.numLayers; ++k) {
-      if (pkg.interbedSlice[k] > 0) saveLayer(sim, layerSlice(sim, array, pkg.interbedSlice[k]), label, k, file);
-    }
+    forEachInterbedLayer(sim, pkg, [&](int q, int k) {
+      saveLayer(sim, layerSlice(sim, array, q), label, k, file);
+    });
   }
 }
 
