@@ -32,7 +32,6 @@ struct BudgetPass {
         buff(s.view(s.arrays.BUFF)) {}
 
   UnitFile* listing() { return sim.listUnit > 0 ? &sim.list() : nullptr; }
-  UnitFile& constantHeadFile() { return budgetFile(sim.units, rules.cbcUnit, kConstantHeadLabel); }
 
   // The head below the face under cell c of layer k, as the flow through that face sees it.
   double headBelow(int k, std::size_t c) const {
@@ -68,9 +67,12 @@ struct BudgetPass {
     auto right = sim.view(sim.arrays.condRight);
     auto front = sim.view(sim.arrays.condFront);
     auto lower = sim.view(sim.arrays.condLower);
+    // The list form's file, looked up once for the header and every cell's item.
+    UnitFile* listFile =
+        mode == 2 ? &budgetFile(sim.units, rules.cbcUnit, kConstantHeadLabel) : nullptr;
     if (mode == 2) {
-      writeBudgetListHeader(sim.stepIndex, sim.periodIndex, kConstantHeadLabel, constantHeadFile(), nc,
-                            nr, nl, constantHeadCount(), listing(), sim.DELT, sim.periodTime,
+      writeBudgetListHeader(sim.stepIndex, sim.periodIndex, kConstantHeadLabel, *listFile, nc, nr,
+                            nl, constantHeadCount(), listing(), sim.DELT, sim.periodTime,
                             sim.totalTime);
     }
     RateSums sums{.single = rules.singleSums};
@@ -104,7 +106,7 @@ struct BudgetPass {
           if (mode == -1) {
             listCell(headerPrinted, k, i, j, rate);
           } else if (mode == 2) {
-            writeBudgetListItem(constantHeadFile(), nc, nr, j, i, k, rate);
+            writeBudgetListItem(*listFile, nc, nr, j, i, k, rate);
           }
         }
       }
