@@ -3,15 +3,16 @@
 #include <cstddef>
 #include <string>
 
+#include "io/save.h"
+
 namespace aq::dump {
 
 namespace {
 
-// Header records: a layer save's 44 bytes (step, period, period time, total time, label,
-// columns, rows, layer); a budget save's 36 (step, period, label, columns, rows, layers);
-// the link file's array header of 36 (period, step, columns, rows, layers, label) and list
-// header of 40 (the same and an entry count).
-constexpr std::size_t kLayerHeader = 44;
+// Header records: a layer save's kSaveHeaderBytes (step, period, period time, total time,
+// label, columns, rows, layer); a budget save's 36 (step, period, label, columns, rows,
+// layers); the link file's array header of 36 (period, step, columns, rows, layers, label) and
+// list header of 40 (the same and an entry count).
 constexpr std::size_t kBudgetHeader = 36;
 constexpr std::size_t kLinkArrayHeader = 36;
 constexpr std::size_t kLinkListHeader = 40;
@@ -31,7 +32,7 @@ void checkGrid(const RecordFile& file, const Group& g, bool layered) {
 }
 
 void readLayerSave(RecordFile& file, Group& g) {
-  file.expectSize(kLayerHeader, "a layer-save header");
+  file.expectSize(kSaveHeaderBytes, "a layer-save header");
   g.step = file.intAt(0);
   g.period = file.intAt(4);
   g.timed = true;
@@ -202,7 +203,7 @@ void readLinkGroup(RecordFile& file, Group& g) {
 }  // namespace
 
 FileKind detectKind(const RecordFile& file) {
-  if (file.size() == kLayerHeader && file.textAt(16)) return FileKind::LayerSave;
+  if (file.size() == kSaveHeaderBytes && file.textAt(16)) return FileKind::LayerSave;
   if (file.size() == kBudgetHeader && file.textAt(8)) return FileKind::Budget;
   if (file.size() == kLinkArrayHeader && file.textAt(20)) return FileKind::Link;
   file.fail("not a file of layer saves, cell-by-cell budgets or link records: its first " +
