@@ -70,7 +70,9 @@ void readBudgetList(RecordFile& file, Group& g) {
   if (count < 0) file.fail("the list claims " + std::to_string(count) + " items");
   g.items.clear();
   for (std::int32_t n = 1; n <= count; ++n) {
-    file.expectNext("list item " + std::to_string(n) + " of " + std::to_string(count));
+    file.expectNext([n, count] {
+      return "list item " + std::to_string(n) + " of " + std::to_string(count);
+    });
     file.expectSize(kBudgetItem, "a list item (cell number and value)");
     g.items.push_back(budgetItem(file, g, static_cast<std::size_t>(n)));
   }
@@ -152,7 +154,9 @@ void readLinkList(RecordFile& file, Group& g) {
   g.shape = Shape::List;
   g.items.clear();
   for (std::int32_t n = 1; n <= count; ++n) {
-    file.expectNext("cell entry " + std::to_string(n) + " of " + std::to_string(count));
+    file.expectNext([n, count] {
+      return "cell entry " + std::to_string(n) + " of " + std::to_string(count);
+    });
     file.expectSize(kLinkEntry, "a cell entry (layer, row, column, rate)");
     g.items.push_back({file.intAt(0), file.intAt(4), file.intAt(8), file.realAt(12)});
   }

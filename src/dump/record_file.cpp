@@ -41,8 +41,8 @@ bool RecordFile::next() {
   return false;
 }
 
-void RecordFile::expectNext(const std::string& what) {
-  if (!next()) fail("the file ends where " + what + " should follow");
+void RecordFile::failAtEnd(std::string_view what) const {
+  fail("the file ends where " + std::string(what) + " should follow");
 }
 
 std::int32_t RecordFile::intAt(std::size_t byte) const {
@@ -70,22 +70,21 @@ bool RecordFile::textAt(std::size_t byte) const {
   return true;
 }
 
-void RecordFile::expectSize(std::size_t bytes, const std::string& what) const {
+void RecordFile::expectSize(std::size_t bytes, std::string_view what) const {
   if (data_.size() != bytes) {
-    fail(what + " should hold " + std::to_string(bytes) + " bytes, but the record holds " +
-         std::to_string(data_.size()));
+    fail(std::string(what) + " should hold " + std::to_string(bytes) +
+         " bytes, but the record holds " + std::to_string(data_.size()));
   }
 }
 
-void RecordFile::reals(std::size_t count, std::vector<float>& out,
-                       const std::string& what) const {
+void RecordFile::reals(std::size_t count, std::vector<float>& out, std::string_view what) const {
   expectSize(4 * count, what);
   out.resize(count);
   if (count > 0) std::memcpy(out.data(), data_.data(), 4 * count);
 }
 
 void RecordFile::ints(std::size_t count, std::vector<std::int32_t>& out,
-                      const std::string& what) const {
+                      std::string_view what) const {
   expectSize(4 * count, what);
   out.resize(count);
   if (count > 0) std::memcpy(out.data(), data_.data(), 4 * count);

@@ -217,6 +217,24 @@ TEST(DumpErrors, DamagedFilesNameTheRecordAndByte) {
     append(b, bytesOf(5));
     return b;
   }());
+  // A link file: a one-cell array group, then a list header claiming two entries.
+  const Bytes linkListCut = [] {
+    Bytes b{0xFD};
+    const auto header = [](const std::string& label, std::int32_t layers) {
+      Bytes h;
+      for (const Bytes& item : {bytesOf(1), bytesOf(1), bytesOf(1), bytesOf(1), bytesOf(layers),
+                                textBytes(label)}) {
+        append(h, item);
+      }
+      return h;
+    };
+    append(b, record(header("    STORAGE     ", 1)));
+    append(b, record(bytesOf(1.0f)));
+    Bytes list = header("      WELLS     ", 1);
+    append(list, bytesOf(2));
+    append(b, record(list));
+    return b;
+  }();
   struct Case {
     const char* what;
     Bytes file;
@@ -255,6 +273,8 @@ TEST(DumpErrors, DamagedFilesNameTheRecordAndByte) {
          return b;
        }()),
        "record 4 at byte 63: list item 1 names cell 3, outside the grid of 2 cells"},
+      {"link list shorter than its count", linkListCut,
+       "record 4 at byte 87: the file ends where cell entry 1 of 2 should follow"},
       {"layer indicator outside the grid", compactSave(3, indicatorOutside),
        "record 3 at byte 57: layer indicator 5 is not a layer of the grid (1 to 1)"},
       {"escaped form with a stray escape", {0xFC, 1, 0xFC, 0x41, 0xFE},
