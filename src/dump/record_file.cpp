@@ -77,17 +77,21 @@ void RecordFile::expectSize(std::size_t bytes, std::string_view what) const {
   }
 }
 
-void RecordFile::reals(std::size_t count, std::vector<float>& out, std::string_view what) const {
+template <class Value>
+void RecordFile::values(std::size_t count, std::vector<Value>& out, std::string_view what) const {
+  static_assert(sizeof(Value) == 4);
   expectSize(4 * count, what);
   out.resize(count);
   if (count > 0) std::memcpy(out.data(), data_.data(), 4 * count);
 }
 
+void RecordFile::reals(std::size_t count, std::vector<float>& out, std::string_view what) const {
+  values(count, out, what);
+}
+
 void RecordFile::ints(std::size_t count, std::vector<std::int32_t>& out,
                       std::string_view what) const {
-  expectSize(4 * count, what);
-  out.resize(count);
-  if (count > 0) std::memcpy(out.data(), data_.data(), 4 * count);
+  values(count, out, what);
 }
 
 void RecordFile::fail(const std::string& what) const {

@@ -55,6 +55,8 @@ class RecordFile {
 
  private:
   [[noreturn]] void failAtEnd(std::string_view what) const;
+  template <class Value>
+  void values(std::size_t count, std::vector<Value>& out, std::string_view what) const;
 
   std::string path_;
   UnitTable units_;
