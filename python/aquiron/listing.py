@@ -18,11 +18,13 @@ _TIME_START = re.compile(r"TIME SUMMARY AT END OF TIME STEP\s*(\d+) IN STRESS PE
 # An entry line: 4 columns, the label (16), " =", the amount (17), 6 blanks, the label again,
 # " =", the amount.
 _ENTRY = re.compile(r"^ {4}(.{16}) =(.{17}) {6}(.{16}) =(.{17})\s*$")
+# The lines of two amounts that close a table: label -> (the table's attribute, the pattern).
 _TWO_AMOUNTS = {
-    "TOTAL IN": re.compile(r"^\s*TOTAL IN =(.{17})\s*TOTAL IN =(.{17})"),
-    "TOTAL OUT": re.compile(r"^\s*TOTAL OUT =(.{17})\s*TOTAL OUT =(.{17})"),
-    "IN - OUT": re.compile(r"^\s*IN - OUT =(.{17})\s*IN - OUT =(.{17})"),
-    "PERCENT DISCREPANCY": re.compile(r"^\s*PERCENT DISCREPANCY =(.{15})\s*PERCENT DISCREPANCY =(.{15})"),
+    "TOTAL IN": ("total_in", re.compile(r"^\s*TOTAL IN =(.{17})\s*TOTAL IN =(.{17})")),
+    "TOTAL OUT": ("total_out", re.compile(r"^\s*TOTAL OUT =(.{17})\s*TOTAL OUT =(.{17})")),
+    "IN - OUT": ("in_minus_out", re.compile(r"^\s*IN - OUT =(.{17})\s*IN - OUT =(.{17})")),
+    "PERCENT DISCREPANCY": ("percent_discrepancy", re.compile(
+        r"^\s*PERCENT DISCREPANCY =(.{15})\s*PERCENT DISCREPANCY =(.{15})")),
 }
 _TIME_ROWS = {"TIME STEP LENGTH": "step_length", "STRESS PERIOD TIME": "period_time",
               "TOTAL TIME": "total_time", "TOTAL SIMULATION TIME": "total_time"}
@@ -82,13 +84,10 @@ class Listing:
 
 
 def _budget_line(table, line, side):
-    for name, pattern in _TWO_AMOUNTS.items():
+    for name, (attr, pattern) in _TWO_AMOUNTS.items():
         m = pattern.match(line)
         if m:
-            pair = (_number(m.group(1)), _number(m.group(2)))
-            attr = {"TOTAL IN": "total_in", "TOTAL OUT": "total_out", "IN - OUT": "in_minus_out",
-                    "PERCENT DISCREPANCY": "percent_discrepancy"}[name]
-            setattr(table, attr, pair)
+            setattr(table, attr, (_number(m.group(1)), _number(m.group(2))))
             return name == "PERCENT DISCREPANCY"
     m = _ENTRY.match(line)
     if m and side:
