@@ -1,8 +1,10 @@
 #pragma once
 // Helpers of the dump tests: the dump of a file as text, and a framed file rewritten in the
 // older escaped form, built here from the length headers so it does not lean on the reader.
+#include <cstddef>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dump/dump.h"
 #include "io/binary_file.h"
@@ -23,10 +25,9 @@ inline DumpResult dumpOf(const std::string& path, bool summary = false) {
   return r;
 }
 
-// Every record's data bytes with 0xFC and 0xFE escaped by a 0xFC, each record closed by 0xFE,
-// after the file's leading 0xFC.
+// The records of a framed file, found from their length headers, in the escaped form.
 inline Bytes escapedCopy(const Bytes& framed) {
-  Bytes out{0xFC};
+  std::vector<Bytes> records;
   std::size_t at = 1;
   while (at < framed.size()) {
     const std::size_t headerBytes = (framed[at] & 3u) + 1;
@@ -35,14 +36,11 @@ inline Bytes escapedCopy(const Bytes& framed) {
     const std::size_t length = encoded >> 2;
     const std::size_t back = length + headerBytes;
     const std::size_t trailerBytes = back < 64 ? 1 : back < 16384 ? 2 : back < 4194304 ? 3 : 4;
-    for (std::size_t i = at + headerBytes; i < at + headerBytes + length; ++i) {
-      if (framed[i] == 0xFC || framed[i] == 0xFE) out.push_back(0xFC);
-      out.push_back(framed[i]);
-    }
-    out.push_back(0xFE);
+    const auto data = framed.begin() + static_cast<std::ptrdiff_t>(at + headerBytes);
+    records.emplace_back(data, data + static_cast<std::ptrdiff_t>(length));
     at += back + trailerBytes;
   }
-  return out;
+  return escapedForm(records);
 }
 
 }  // namespace aq::testing

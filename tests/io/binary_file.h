@@ -1,5 +1,6 @@
 #pragma once
-// Helpers for tests of binary files: a fresh scratch path per test and the bytes of a file.
+// Helpers for tests of binary files: a fresh scratch path per test, the bytes of a file, and
+// records written in the older escaped form.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,5 +45,19 @@ Bytes bytesOf(T value) {
 }
 
 inline Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The records stored in the older escaped form: the file's leading 0xFC, then each record's
+// data bytes with 0xFC and 0xFE escaped by a 0xFC, each record closed by 0xFE.
+inline Bytes escapedForm(const std::vector<Bytes>& records) {
+  Bytes out{0xFC};
+  for (const Bytes& r : records) {
+    for (std::uint8_t b : r) {
+      if (b == 0xFC || b == 0xFE) out.push_back(0xFC);
+      out.push_back(b);
+    }
+    out.push_back(0xFE);
+  }
+  return out;
+}
 
 }  // namespace aq::testing

@@ -16,6 +16,7 @@ namespace {
 
 using testing::append;
 using testing::Bytes;
+using testing::escapedForm;
 using testing::fileBytes;
 using testing::scratchPath;
 using testing::writeFileBytes;
@@ -128,18 +129,6 @@ void writeFramed(const std::string& name) {
   for (std::size_t i = 0; i < sampleRecords().size(); ++i) {
     writeOne(f, sampleRecords()[i], i % 2 == 0);
   }
-}
-
-Bytes escapedForm(const std::vector<Bytes>& records) {
-  Bytes out{0xFC};
-  for (const Bytes& r : records) {
-    for (std::uint8_t b : r) {
-      if (b == 0xFC || b == 0xFE) out.push_back(0xFC);
-      out.push_back(b);
-    }
-    out.push_back(0xFE);
-  }
-  return out;
 }
 
 void writeEscaped(const std::string& name) { writeFileBytes(name, escapedForm(sampleRecords())); }
