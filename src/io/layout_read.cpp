@@ -47,38 +47,11 @@ Parsed parseInteger(std::string_view text, bool blankZero, std::int32_t& out) {
   return Parsed::Ok;
 }
 
-// The quick way for the common real field: blanks in front, an optional sign, digits with an
-// optional point and nothing after them, few enough digits for exactDecimal. False when the
-// field is anything else; parseReal then reads it.
-template <class T>
-bool quickField(std::string_view text, int d, int scale, T& out) {
-  std::size_t i = 0;
-  while (i < text.size() && isBlank(text[i])) ++i;
-  bool neg = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
-  std::uint64_t mantissa = 0;
-  int significant = 0, whole = 0, fraction = 0;
-  if (!gatherDigits(text, i, mantissa, significant, whole)) return false;
-  const bool point = i < text.size() && text[i] == '.';
-  if (point) {
-    ++i;
-    if (!gatherDigits(text, i, mantissa, significant, fraction)) return false;
-  }
-  if (i != text.size() || whole + fraction == 0) return false;
-  T value;
-  if (!exactDecimal(mantissa, -static_cast<long>(point ? fraction : d) - scale, value)) {
-    return false;
-  }
-  out = neg ? -value : value;
-  return true;
-}
-
 // A real field: sign, digits with an optional point, an optional exponent (E, D or Q with an
 // optional sign, or a bare sign). Without a point the last d digits are the fraction; without
 // an exponent the scale factor divides the value by 10^k.
 template <class T>
 Parsed parseReal(std::string_view text, int d, int scale, bool blankZero, T& out) {
-  if (!blankZero && quickField(text, d, scale, out)) return Parsed::Ok;
   char mant[1100];
   int n = 0;
   std::uint64_t mantissa = 0;  // the digits of mant while there are few enough
@@ -207,7 +180,7 @@ bool plainRealRow(const Layout& layout, PlainRealRow& row) {
 }
 
 // The columns of a field of at most eight: blanks in front, an optional sign, digits with an
-// optional point (see eightDigits), as quickField reads it. The fields of a column of numbers
+// optional point (see eightDigits), as parseReal reads it. The fields of a column of numbers
 // mostly share these columns, so a field is first checked against those of the field before
 // it (two tests of the eight bytes at once) and only then taken apart.
 struct FieldShape {
