@@ -21,7 +21,8 @@ enum class Token { Value, Null, End };
 
 // A plain value at position `pos` of a line of `size` characters: an optional sign, then at
 // most eight digits and a point, ended by a separator or the end of the line, read eight
-// bytes at a time. `padded`: eight bytes past the end of the line may be read. The count of
+// bytes at a time. `padded`: eight bytes past the end of the line may be read; on a line
+// that is not, a value within eight characters of its end is left to the caller. The count of
 // characters taken, or 0 for anything else.
 template <class T>
 std::size_t eightCharacters(const char* line, std::size_t pos, std::size_t size, bool padded,
@@ -42,13 +43,8 @@ std::size_t eightCharacters(const char* line, std::size_t pos, std::size_t size,
   } else {
     negative = line[pos] == '-';
     first = pos + (negative || line[pos] == '+');
-    if (first + 8 <= size) {
-      x = loadEight(line + first);
-    } else if (size >= 8 && first < size) {
-      x = loadEight(line + size - 8) >> (8 * (first + 8 - size));  // zeros past the end
-    } else {
-      return 0;
-    }
+    if (first + 8 > size) return 0;
+    x = loadEight(line + first);
   }
   const EightDigits d = eightDigits(x, limit);
   const std::size_t end = first + d.length;
