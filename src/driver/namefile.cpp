@@ -1,5 +1,6 @@
 #include "driver/namefile.h"
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,17 @@ struct Entry {
 
 bool isBlank(const std::string& line) {
   return line.find_first_not_of(' ') == std::string::npos;
+}
+
+enum class LineKind { Comment, Blank, Entry };
+
+// Fits a line of the name file to the line length and tells what it holds. A comment is kept
+// whole; an entry loses column 80.
+LineKind prepareLine(std::string& line) {
+  fitLine(line);
+  if (line[0] == '#') return LineKind::Comment;
+  line[kLineLength - 1] = ' ';
+  return isBlank(line) ? LineKind::Blank : LineKind::Entry;
 }
 
 // A file name that opens with a quote and never closes it would run, blanks and all, to the
@@ -95,13 +107,14 @@ void checkFileFree(Sim& sim, const Entry& e) {
 // as well (a package's input, say) would be lost before that entry could be refused. Entries
 // that do not parse are left for the reading that follows to report.
 void refuseListingOverAnotherEntry(const Sim& sim, const Entry& listing,
-                                   const std::vector<std::pair<std::string, int>>& later) {
+                                   std::span<const std::pair<std::string, int>> later) {
   if (!fileExists(listing.fileName)) return;
-  for (auto [line, lineNumber] : later) {
-    fitLine(line);
-    if (line[0] == '#') continue;
-    line[kLineLength - 1] = ' ';
-    if (isBlank(line)) continue;
+  // Each line is parsed in a copy: parsing folds words to upper case, and the reading that
+  // follows sees the lines as written.
+  std::string line;
+  for (const auto& [text, lineNumber] : later) {
+    line = text;
+    if (prepareLine(line) != LineKind::Entry) continue;
     Entry e;
     try {
       e = parseEntry(line, sim, lineNumber);
@@ -169,20 +182,18 @@ void readNameFile(Sim& sim) {
   for (std::string text; nameFile.readLine(text);) lines.emplace_back(text, nameFile.lineNumber);
   bool anyEntry = false;
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string line = lines[n].first;
-    fitLine(line);
-    // A comment is copied whole; only entries lose column 80.
-    if (line[0] == '#') {
+    std::string& line = lines[n].first;
+    const LineKind kind = prepareLine(line);
+    if (kind == LineKind::Comment) {
       if (sim.listUnit > 0) writeLayout(sim.list(), "(A)", line);
       continue;
     }
-    line[kLineLength - 1] = ' ';
-    if (isBlank(line)) continue;
+    if (kind == LineKind::Blank) continue;
     Entry e = parseEntry(line, sim, lines[n].second);
     if (!anyEntry) {
       if (e.type != "LIST") throw Stop(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", kConsole);
       anyEntry = true;
-      refuseListingOverAnotherEntry(sim, e, {lines.begin() + n + 1, lines.end()});
+      refuseListingOverAnotherEntry(sim, e, std::span(lines).subspan(n + 1));
       openListing(sim, e);
       continue;
     }
