@@ -18,12 +18,13 @@ std::string_view trimRight(std::string_view s) {
 }
 }  // namespace
 
+std::string_view packageCode(int slot) { return trimRight(packageCodes()[slot - 1]); }
+
 int slotOfType(std::string_view type) {
   type = trimRight(type);
   if (type.empty()) return 0;  // the blank slots hold no package
-  const auto& codes = packageCodes();
-  for (int s = 0; s < kSlotCount; ++s) {
-    if (trimRight(codes[s]) == type) return s + 1;
+  for (int s = 1; s <= kSlotCount; ++s) {
+    if (packageCode(s) == type) return s;
   }
   return 0;
 }

@@ -18,6 +18,9 @@ enum Slot : int {
 // packageCodes: slot s holds the code at index s - 1.
 const std::array<std::string_view, kSlotCount>& packageCodes();
 
+// The code of slot s (1-based) without its trailing blanks; empty for a blank slot.
+std::string_view packageCode(int slot);
+
 // Slot of a file type word (already upper case, trailing blanks ignored); 0 when none.
 int slotOfType(std::string_view type);
 

@@ -46,9 +46,8 @@ void checkSaveForm(Sim& sim, std::string_view what, int unit, const std::string&
   // A formatted save on a package's input file would write over the records still to be read.
   std::string_view code = unit == sim.basicUnit ? "BAS" : "";
   for (int slot = 1; slot <= kSlotCount && code.empty(); ++slot) {
-    if (sim.packageUnits[slot] == unit) code = packageCodes()[slot - 1];
+    if (sim.packageUnits[slot] == unit) code = packageCode(slot);
   }
-  code = code.substr(0, code.find_last_not_of(' ') + 1);
   if (!code.empty()) {
     throw Stop(formatMessage("(1X,A,' ARE SAVED ON UNIT',I4,', BUT FILE ',A,' IS THE INPUT OF THE ',"
                              "A,' PACKAGE IN THE NAME FILE')",

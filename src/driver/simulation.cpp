@@ -50,8 +50,8 @@ void refuseSecondSolver(Sim& sim) {
     throw Stop(formatMessage("(1X/1X,'THE NAME FILE NAMES BOTH THE ',A,' SOLVER (UNIT',I4,"
                              "') AND THE ',A,' SOLVER (UNIT',I4,')'/1X,'A MODEL USES ONE',"
                              "' SOLVER: REMOVE ONE OF THEM FROM THE NAME FILE')",
-                             packageCodes()[first - 1].substr(0, 3), sim.unitOf(first),
-                             packageCodes()[slot - 1].substr(0, 3), sim.unitOf(slot)),
+                             packageCode(first), sim.unitOf(first), packageCode(slot),
+                             sim.unitOf(slot)),
                sim.listUnit);
   }
 }
