@@ -22,11 +22,12 @@ void readEntry(Sim& sim, int unit, int entry, int count, float* values) {
   int layer = 0, row = 0, col = 0;
   float start = 0, end = 0;
   auto context = [&] { return listEntryContext(sim, kCode, entry, count); };
+  auto name = [&] { return listEntryName(sim, kCode, entry); };
   readInContext(context, [&] {
-    std::string line = nextInputLine(file, [&] { return listEntryName(sim, kCode, entry); });
+    std::string line = nextInputLine(file, name);
     readLayoutFromLine(line, file, "(3I10,2F10.0)", layer, row, col, start, end);
   });
-  checkCellInGrid(sim, listEntryName(sim, kCode, entry), layer, row, col, file);
+  checkCellInGrid(sim, name, layer, row, col, file);
   writeLayout(sim.list(), "(1X,15X,I4,I9,I8,G13.4,G14.4)", layer, row, col, start, end);
   values[0] = static_cast<float>(layer);
   values[1] = static_cast<float>(row);

@@ -149,7 +149,8 @@ void readCellValues(Sim& sim, const CellKind& kind, int n) {
     };
     readInContext(context, [&] { readFreeRecord(data, ids[0], ids[1], ids[2], ids[3], values); });
     multiply(values, b.factor);
-    checkCellInGrid(sim, cellName(kind, c + 1), ids[0], ids[1], ids[2], data);
+    auto name = [&] { return cellName(kind, c + 1); };
+    checkCellInGrid(sim, name, ids[0], ids[1], ids[2], data);
     bool listed = b.print > 0;
     if (kind.heads) {
       std::int32_t& code = ibound[sim.cellIndex(ids[2], ids[1], ids[0])];

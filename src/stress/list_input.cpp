@@ -36,12 +36,8 @@ std::string listEntryContext(const Sim& sim, std::string_view code, int entry, i
                        code, entry, count, sim.periodIndex);
 }
 
-void checkCellInGrid(const Sim& sim, std::string_view record, int layer, int row, int col,
-                     const UnitFile& file) {
-  if (layer >= 1 && layer <= sim.numLayers && row >= 1 && row <= sim.numRows && col >= 1 &&
-      col <= sim.numCols) {
-    return;
-  }
+void stopCellOutsideGrid(const Sim& sim, std::string_view record, int layer, int row, int col,
+                         const UnitFile& file) {
   throw Stop(formatMessage("(1X/1X,A,' LIES OUTSIDE THE GRID:',' LAYER',I6,', ROW',I6,"
                            "', COLUMN',I6/1X,'THE GRID HAS',I6,' LAYERS,',I6,' ROWS AND',I6,"
                            "' COLUMNS'/1X,'READ FROM ',A,', LINE',I6)",

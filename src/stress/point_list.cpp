@@ -211,8 +211,8 @@ void pointListReadPeriod(Sim& sim, PointList& list, const PointListKind& kind, i
     auto context = [&] { return listEntryContext(sim, kind.code, entry, count); };
     readInContext(context,
                   [&] { readEntry(sim, list, kind, inputUnit, entry, record, layer, row, col); });
-    checkCellInGrid(sim, listEntryName(sim, kind.code, entry), layer, row, col,
-                    sim.units.at(inputUnit));
+    auto name = [&] { return listEntryName(sim, kind.code, entry); };
+    checkCellInGrid(sim, name, layer, row, col, sim.units.at(inputUnit));
     record[0] = static_cast<float>(layer);
     record[1] = static_cast<float>(row);
     record[2] = static_cast<float>(col);
