@@ -17,18 +17,24 @@ namespace {
 
 UnitFile& inputFile(Sim& sim) { return sim.units.at(sim.unitOf(kSTR)); }
 
-// Reads one fixed-column record of the stream input; an error names the record.
-template <class... T>
-void readRecord(Sim& sim, const std::string& what, std::string_view layout, T&&... targets) {
+// Reads one fixed-column record of the stream input; an error names the record. `what` is the
+// record's name or a function that makes it, called only when the read fails, so the records
+// read every period pay nothing for their names.
+template <class What, class... T>
+void readRecord(Sim& sim, What&& what, std::string_view layout, T&&... targets) {
   UnitFile& file = inputFile(sim);
-  readInContext(formatMessage("(1X,'STR INPUT: ERROR IN ',A)", what), [&] {
-    std::string line = nextInputLine(file, "STR " + what);
+  auto context = [&] { return formatMessage("(1X,'STR INPUT: ERROR IN ',A)", contextText(what)); };
+  readInContext(context, [&] {
+    std::string line = nextInputLine(file, [&] { return "STR " + contextText(what); });
     readLayoutFromLine(line, file, layout, std::forward<T>(targets)...);
   });
 }
 
-std::string periodRecord(const Sim& sim, std::string_view what, int number) {
-  return formatMessage("(A,I6,' OF STRESS PERIOD',I4)", what, number, sim.periodIndex);
+// The name of record `number` of the period's list, as a function that makes it when asked.
+auto periodRecord(const Sim& sim, std::string_view what, int number) {
+  return [&sim, what, number] {
+    return formatMessage("(A,I6,' OF STRESS PERIOD',I4)", what, number, sim.periodIndex);
+  };
 }
 
 // Input that reads but cannot be simulated: the message, then the file and line of the record
@@ -265,8 +271,10 @@ void streamReadPrepare(Sim& sim, Stream& pkg) {
   if (pkg.maxReaches == 0) return;
   UnitFile& out = sim.list();
   int count = 0, listingFlag = 0;
-  readRecord(sim, formatMessage("('COUNT RECORD OF STRESS PERIOD',I4)", sim.periodIndex),
-             "(3I10)", count, listingFlag, pkg.printSuppress);
+  auto countRecord = [&] {
+    return formatMessage("('COUNT RECORD OF STRESS PERIOD',I4)", sim.periodIndex);
+  };
+  readRecord(sim, countRecord, "(3I10)", count, listingFlag, pkg.printSuppress);
   if (count < 0) {
     writeLayout(out, "('0','REUSING STREAM NODES FROM LAST STRESS PERIOD')");
     return;
