@@ -45,12 +45,12 @@ struct ReachFlow {
 // Segment p has ended with `endFlow`: the diversions it feeds take their flow from it in turn.
 // A diversion that asks more than what is left receives nothing and the source keeps that
 // flow, so that routing conserves water at the junction.
-void closeSegment(const Sim& sim, const Stream& pkg, const StreamViews& v, int p, float endFlow) {
+void closeSegment(const Stream& pkg, const StreamViews& v, int p, float endFlow) {
   float& left = v.segmentOutflow[p - 1];
   left = endFlow;
   for (int k = 1; k <= pkg.segmentCount; ++k) {
     if (v.diversionSource[k - 1] != p) continue;
-    const int first = firstReachOfSegment(sim, pkg, k);
+    const int first = pkg.diversionFirstReach[k - 1];
     const float asked = reachRecord(v.values, first)[kSpecifiedFlow];
     const float remaining = left - asked;
     if (remaining >= 0) {
@@ -130,7 +130,7 @@ void route(const Sim& sim, const Stream& pkg, Visit&& visit) {
     if (r[kReachNumber] >= 2) {
       inflow = above[kFlowOut];
     } else {
-      if (s != 1) closeSegment(sim, pkg, v, reachNumbers(v.index, reach - 1)[kSegment], above[kFlowOut]);
+      if (s != 1) closeSegment(pkg, v, reachNumbers(v.index, reach - 1)[kSegment], above[kFlowOut]);
       inflow = segmentInflow(pkg, v, s, values[kSpecifiedFlow]);
     }
     if (pkg.stageOption > 0) values[kStage] = manningStage(pkg, values, inflow);

@@ -6,6 +6,7 @@
 // converged heads for the budget.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/sim.h"
 
@@ -47,6 +48,10 @@ struct Stream {
   PoolArray<float> segmentOutflow;          // per segment
   PoolArray<std::int32_t> diversionSource;  // per segment, 0 = not a diversion
   PoolArray<std::int32_t> diversionShort;   // per diversion segment: asked more than was left
+  // Outside the pool, sized once at allocate: per segment, the first reach of a diversion
+  // segment as the period's list placed it (0 = not a diversion), so that routing finds the
+  // flow a diversion asks without searching the reaches.
+  std::vector<std::int32_t> diversionFirstReach;
 };
 
 void streamAllocate(Sim& sim, Stream& pkg);

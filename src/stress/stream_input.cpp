@@ -207,6 +207,7 @@ void readDiversions(Sim& sim, Stream& pkg, bool print) {
     checkSource(sim, pkg, segment, from, "DIVERSION SOURCE");
     // A diversion takes its flow from its source; asking less than nothing would add water.
     const int first = from > 0 ? firstReachOfSegment(sim, pkg, segment) : 0;
+    pkg.diversionFirstReach[segment - 1] = first;
     const float asked = first > 0 ? reachRecord(values, first)[kSpecifiedFlow] : 0;
     if (asked < 0) {
       rejectInput(sim, formatMessage("(1X/1X,'STR INPUT, STRESS PERIOD',I4,': DIVERSION SEGMENT',"
@@ -262,6 +263,7 @@ void streamAllocate(Sim& sim, Stream& pkg) {
   pkg.segmentOutflow = sim.pool.reserve<float>(segments);
   pkg.diversionSource = sim.pool.reserve<std::int32_t>(segments);
   pkg.diversionShort = sim.pool.reserve<std::int32_t>(segments);
+  pkg.diversionFirstReach.assign(static_cast<std::size_t>(segments), 0);
   writePoolUse(sim, first,
                {.used = "(1X,I8,' ELEMENTS IN X ARRAY ARE USED FOR STREAMS')",
                 .total = "(1X,I8,' ELEMENTS OF X ARRAY USED OUT OF',I7)"});
@@ -294,6 +296,7 @@ void streamReadPrepare(Sim& sim, Stream& pkg) {
     std::span<std::int32_t> v = sim.view(a);
     std::fill(v.begin(), v.end(), 0);
   }
+  std::fill(pkg.diversionFirstReach.begin(), pkg.diversionFirstReach.end(), 0);
   // Segments the routing has not reached yet carry nothing rather than what the pool held.
   std::span<float> outflow = sim.view(pkg.segmentOutflow);
   std::fill(outflow.begin(), outflow.end(), 0.0f);
