@@ -45,18 +45,14 @@ void forEachBedCell(const Sim& sim, const TransientLeakage& pkg, Visit&& visit) 
 }
 
 // The heads of the layers on either side of a bed cell as the bed sees them: the lower head
-// counts as the top of its layer while it lies below it.
+// as the flow through the top of its layer sees it, the top while the head lies below it.
 struct BedHeads {
   float upper, lower;
 };
 BedHeads bedHeads(const Sim& sim, const LayerTable& layers, std::span<const double> head,
                   const BedCell& c) {
-  BedHeads h{static_cast<float>(head[c.upper]), static_cast<float>(head[c.lower])};
-  if (layers.hasTop(c.lowerLayer)) {
-    const float top = layerTop(sim, layers, c.lowerLayer)[c.inLayer];
-    if (h.lower < top) h.lower = top;
-  }
-  return h;
+  const double lower = headSeenFromAbove(sim, layers, c.lowerLayer, c.inLayer, head[c.lower]);
+  return {static_cast<float>(head[c.upper]), static_cast<float>(lower)};
 }
 
 }  // namespace
