@@ -6,6 +6,7 @@
 #include "io/freeform.h"
 #include "io/layout.h"
 #include "io/stop.h"
+#include "stress/list_budget.h"
 
 namespace aq {
 
@@ -128,8 +129,7 @@ void saveArealBudget(Sim& sim, int mode, std::string_view label, int cbcUnit,
                      std::span<const std::int32_t> layers, int option) {
   std::span<const float> buff = sim.view(sim.arrays.BUFF);
   if (mode == 1) {
-    writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, cbcUnit, label), buff,
-                    sim.numCols, sim.numRows, sim.numLayers, &sim.list());
+    saveBudgetGrid(sim, cbcUnit, label);
   } else if (mode == 2) {
     writeBudgetLayerIndicator(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, cbcUnit, label),
                               buff, layers, option, sim.numCols, sim.numRows, sim.numLayers,

@@ -7,6 +7,11 @@
 
 namespace aq {
 
+void saveBudgetGrid(Sim& sim, int unit, std::string_view label) {
+  writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, unit, label),
+                  sim.view(sim.arrays.BUFF), sim.numCols, sim.numRows, sim.numLayers, &sim.list());
+}
+
 ListBudget::ListBudget(Sim& sim, int cbcUnitFlag, const char* label16, int count)
     : sim_(sim), unit_(cbcUnitFlag), label_(label16), count_(count) {
   if (cbcUnitFlag < 0 && sim.ICBCFL != 0) mode_ = -1;
@@ -38,10 +43,7 @@ void ListBudget::add(std::size_t cell, int layer, int row, int col, float q, boo
 }
 
 void ListBudget::finish() {
-  if (mode_ == 1 && count_ > 0) {
-    writeBudgetGrid(sim_.stepIndex, sim_.periodIndex, label_, budgetFile(sim_.units, unit_, label_), buff_,
-                    sim_.numCols, sim_.numRows, sim_.numLayers, &sim_.list());
-  }
+  if (mode_ == 1 && count_ > 0) saveBudgetGrid(sim_, unit_, label_);
   addBudgetEntry(sim_.budget, rateIn_, rateOut_, sim_.DELT, label_);
 }
 

@@ -2,13 +2,19 @@
 // One budget stage of a list of cells, as the list packages and the specified flows keep it:
 // the cell-by-cell mode of the step from the package's flag and ICBCFL, BUFF cleared and
 // filled with the flows of the active entries, the flows split into rates in and out, one
-// compact item per entry, the whole-grid record, and the package's budget-table entry.
+// compact item per entry, the whole-grid record, and the package's budget-table entry; and
+// the whole-grid record of BUFF, which the other stress packages' budgets write through it too.
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "core/sim.h"
 
 namespace aq {
+
+// The whole-grid record of `label` for this step: BUFF, on the file open on `unit`, with its
+// listing line.
+void saveBudgetGrid(Sim& sim, int unit, std::string_view label);
 
 class ListBudget {
  public:

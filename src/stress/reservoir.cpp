@@ -6,10 +6,10 @@
 
 #include "core/input_context.h"
 #include "core/pool_use.h"
-#include "io/budget_file.h"
 #include "io/layout.h"
 #include "io/stop.h"
 #include "stress/areal.h"
+#include "stress/list_budget.h"
 
 namespace aq {
 
@@ -174,10 +174,7 @@ void reservoirBudget(Sim& sim, Reservoir& pkg) {
       rateIn += q;
     }
   });
-  if (save) {
-    writeBudgetGrid(sim.stepIndex, sim.periodIndex, kLabel, budgetFile(sim.units, pkg.cbcUnit, kLabel), buff,
-                    sim.numCols, sim.numRows, sim.numLayers, &sim.list());
-  }
+  if (save) saveBudgetGrid(sim, pkg.cbcUnit, kLabel);
   addBudgetEntry(sim.budget, rateIn, rateOut, sim.DELT, kLabel);
 }
 

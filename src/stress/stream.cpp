@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "io/budget_file.h"
 #include "io/layout.h"
+#include "stress/list_budget.h"
 #include "stress/stream.h"
 
 namespace aq {
@@ -174,11 +174,6 @@ void printReachTable(Sim& sim, const Stream& pkg) {
   }
 }
 
-void saveGrid(Sim& sim, int unit, const char* label) {
-  writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, unit, label),
-                  sim.view(sim.arrays.BUFF), sim.numCols, sim.numRows, sim.numLayers, &sim.list());
-}
-
 }  // namespace
 
 int firstReachOfSegment(const Sim& sim, const Stream& pkg, int segment) {
@@ -220,7 +215,7 @@ void streamBudget(Sim& sim, Stream& pkg) {
       if (q < 0) rateOut -= q;
       if (q > 0) rateIn += q;
     }
-    if (save) saveGrid(sim, pkg.leakageUnit, kLeakageLabel);
+    if (save) saveBudgetGrid(sim, pkg.leakageUnit, kLeakageLabel);
   }
   addBudgetEntry(sim.budget, rateIn, rateOut, sim.DELT, kLeakageLabel);
   if (sim.ICBCFL != 0 && pkg.outflowUnit > 0) {
@@ -232,7 +227,7 @@ void streamBudget(Sim& sim, Stream& pkg) {
         buff[cell] += reachRecord(values, reach)[kFlowOut];
       }
     }
-    saveGrid(sim, pkg.outflowUnit, kOutflowLabel);
+    saveBudgetGrid(sim, pkg.outflowUnit, kOutflowLabel);
   }
   if (pkg.leakageUnit < 0 && sim.ICBCFL > 0 && pkg.printSuppress <= 0) printReachTable(sim, pkg);
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "io/budget_file.h"
 #include "io/layout.h"
+#include "stress/list_budget.h"
 #include "stress/transient_leakage.h"
 
 namespace aq {
@@ -171,8 +171,7 @@ void saveBedRecord(Sim& sim, const TransientLeakage& pkg, const char* label,
   if (!values.empty()) {
     forEachBedCell(sim, pkg, [&](std::size_t n, const BedCell& c) { buff[c.upper] = values[n]; });
   }
-  writeBudgetGrid(sim.stepIndex, sim.periodIndex, label, budgetFile(sim.units, pkg.tlkBudgetFlag, label), buff,
-                  sim.numCols, sim.numRows, sim.numLayers, &sim.list());
+  saveBudgetGrid(sim, pkg.tlkBudgetFlag, label);
 }
 
 }  // namespace
