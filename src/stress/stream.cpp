@@ -208,13 +208,14 @@ void streamBudget(Sim& sim, Stream& pkg) {
   if (pkg.reachCount != 0) {
     const bool save = sim.ICBCFL != 0 && pkg.leakageUnit > 0;
     if (save) std::fill(buff.begin(), buff.end(), 0.0f);
-    route(sim, pkg, [](std::size_t, const float*, const ReachFlow&) {});
-    for (int reach = 1; reach <= pkg.reachCount; ++reach) {
-      const float q = reachRecord(values, reach)[kLeakage];
-      if (save) buff[reachCell(sim, reachNumbers(index, reach))] += q;
+    // A reach in an inactive or constant-head cell leaks nothing: the sums, in list order, need
+    // only the reaches the routing visits.
+    route(sim, pkg, [&](std::size_t cell, const float*, const ReachFlow& f) {
+      const float q = f.leakage;
+      if (save) buff[cell] += q;
       if (q < 0) rateOut -= q;
       if (q > 0) rateIn += q;
-    }
+    });
     if (save) saveBudgetGrid(sim, pkg.leakageUnit, kLeakageLabel);
   }
   addBudgetEntry(sim.budget, rateIn, rateOut, sim.DELT, kLeakageLabel);
