@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/stop.h"
 
@@ -33,6 +34,14 @@ template <class Run>
 std::string stopText(Run&& run) {
   std::optional<Stop> stop = stopOf(run);
   return stop ? stop->message : "(no stop)";
+}
+
+// Every piece is in `message`; a piece that is not fails the test, naming it and the message.
+inline void expectPieces(const std::string& message, const std::vector<std::string>& pieces) {
+  for (const std::string& piece : pieces) {
+    EXPECT_NE(message.find(piece), std::string::npos) << "missing: " << piece << "\nin:\n"
+                                                      << message;
+  }
 }
 
 }  // namespace aq::testing

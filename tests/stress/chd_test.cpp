@@ -17,6 +17,7 @@ namespace aq {
 namespace {
 
 using testing::advanceClock;
+using testing::expectPieces;
 using testing::f10;
 using testing::i10;
 using testing::startPeriod;
@@ -124,10 +125,7 @@ TEST(ChdInput, BadInputStopsWithOneMessage) {
       startPeriod(m.sim, 1, 1, 1, 1);
       chdReadPrepare(m.sim, chd);
     });
-    for (const std::string& piece : c.expected) {
-      EXPECT_NE(message.find(piece), std::string::npos) << "missing: " << piece << "\nin:\n"
-                                                        << message;
-    }
+    expectPieces(message, c.expected);
   }
 }
 

@@ -17,6 +17,7 @@ namespace aq {
 namespace {
 
 using testing::advanceClock;
+using testing::expectPieces;
 using testing::startPeriod;
 using testing::stopMessage;
 using testing::StressModel;
@@ -203,10 +204,7 @@ TEST(FhbInput, BadInputStopsWithOneMessage) {
     StressModel m(1, 1, 3, std::string("fhb_error_") + c.name);
     Fhb fhb;
     std::string message = stopMessage([&] { load(m, fhb, c.package, c.data); });
-    for (const std::string& piece : c.expected) {
-      EXPECT_NE(message.find(piece), std::string::npos) << "missing: " << piece << "\nin:\n"
-                                                        << message;
-    }
+    expectPieces(message, c.expected);
   }
 }
 

@@ -17,6 +17,7 @@ namespace {
 using testing::ListPackage;
 using testing::ListPackages;
 using testing::StressModel;
+using testing::expectPieces;
 using testing::stopMessage;
 using testing::trimLines;
 
@@ -260,10 +261,7 @@ TEST(PointListErrors, BadInputStopsWithOneMessage) {
     m.sim.freeFormat = c.freeFormat;
     ListPackages p;
     std::string message = stopMessage([&] { p.load(m, c.package, c.input); });
-    for (const std::string& piece : c.expected) {
-      EXPECT_NE(message.find(piece), std::string::npos) << "missing: " << piece << "\nin:\n"
-                                                        << message;
-    }
+    expectPieces(message, c.expected);
   }
 }
 

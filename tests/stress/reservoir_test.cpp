@@ -18,6 +18,7 @@ namespace aq {
 namespace {
 
 using testing::advanceClock;
+using testing::expectPieces;
 using testing::i10;
 using testing::startPeriod;
 using testing::stopMessage;
@@ -157,10 +158,7 @@ TEST(ReservoirInput, BadInputStopsWithOneMessage) {
     StressModel m(2, 1, 3, std::string("res_error_") + c.name);
     Reservoir res;
     std::string message = stopMessage([&] { load(m, res, c.input, {1, 1, 1}, {1}); });
-    for (const std::string& piece : c.expected) {
-      EXPECT_NE(message.find(piece), std::string::npos) << "missing: " << piece << "\nin:\n"
-                                                        << message;
-    }
+    expectPieces(message, c.expected);
   }
 }
 
