@@ -63,6 +63,16 @@ class LocalEnsemble(EnsembleCase):
             self.assertAlmostEqual(float(read_results(self.out + "_printed")[0][wanted]),
                                    float(read_results(self.out)[0][wanted]), delta=0.006)
 
+    def test_a_head_outside_the_grid_is_left_empty(self):
+        # No save holds the cell, so the listing is searched: its printed arrays are followed
+        # by the lines saying where the heads were saved, which are not rows of the array.
+        write_csv(self.params, ["ksand", "pump"], [["8.0", "-1500."]])
+        run = self.ensemble("--observe", "head:2,99,1", "--observe", "head:2,5,9")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        result = read_results(self.out)[0]
+        self.assertEqual(result["head:2,99,1"], "")
+        self.assertNotEqual(result["head:2,5,9"], "")
+
     def test_a_member_killed_by_a_signal_has_not_finished(self):
         write_csv(self.params, ["ksand", "pump"], [["8.0", "-1500."], ["9.0", "-1500."]])
         first = self.ensemble("--aquiron", self.dying_program(2, "$$"))
