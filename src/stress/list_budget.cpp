@@ -17,7 +17,8 @@ ListBudget::ListBudget(Sim& sim, int cbcUnitFlag, const char* label16, int count
   if (cbcUnitFlag < 0 && sim.ICBCFL != 0) mode_ = -1;
   if (cbcUnitFlag > 0) mode_ = sim.ICBCFL;
   if (mode_ == 2) {
-    writeBudgetListHeader(sim.stepIndex, sim.periodIndex, label16, budgetFile(sim.units, unit_, label16),
+    listFile_ = &budgetFile(sim.units, unit_, label16);
+    writeBudgetListHeader(sim.stepIndex, sim.periodIndex, label16, *listFile_,
                           sim.numCols, sim.numRows, sim.numLayers, count, &sim.list(), sim.DELT,
                           sim.periodTime, sim.totalTime);
   }
@@ -38,7 +39,7 @@ void ListBudget::add(std::size_t cell, int layer, int row, int col, float q, boo
     }
   }
   if (mode_ == 2) {
-    writeBudgetListItem(sim_.units.at(unit_), sim_.numCols, sim_.numRows, col, row, layer, q);
+    writeBudgetListItem(*listFile_, sim_.numCols, sim_.numRows, col, row, layer, q);
   }
 }
 

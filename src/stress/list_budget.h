@@ -41,6 +41,7 @@ class ListBudget {
   int count_;
   double rateIn_ = 0, rateOut_ = 0;
   std::span<float> buff_;
+  UnitFile* listFile_ = nullptr;  // the budget file of the items, in mode 2
 };
 
 }  // namespace aq
