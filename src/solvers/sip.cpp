@@ -450,17 +450,18 @@ struct QuadRows {
   }
 };
 
-using QuadMask = long long __attribute__((vector_size(4 * sizeof(long long))));
-using QuadMaskF = int __attribute__((vector_size(4 * sizeof(int))));
+using lanes::QuadMask;
+using lanes::QuadMaskF;
 
 // A chain value of four rows stored in single precision at cells n (+0 where the cell is not
-// active), and carried on widened.
-[[gnu::always_inline]] inline lanes::Quad keepQuad(lanes::Quad x, QuadMaskF active, float* out,
+// active: the lane is cleared before it is narrowed), and carried on widened.
+[[gnu::always_inline]] inline lanes::Quad keepQuad(lanes::Quad x, QuadMask active, float* out,
                                                    const std::size_t* n) {
-  const lanes::QuadF stored = reinterpret_cast<lanes::QuadF>(
-      reinterpret_cast<QuadMaskF>(__builtin_convertvector(x, lanes::QuadF)) & active);
+  const lanes::QuadF stored =
+      __builtin_convertvector(reinterpret_cast<lanes::Quad>(reinterpret_cast<QuadMask>(x) & active),
+                              lanes::QuadF);
   for (int q = 0; q < 4; ++q) out[n[q]] = stored[q];
-  return __builtin_convertvector(stored, lanes::Quad);
+  return lanes::widenLanes<lanes::Quad>(stored);
 }
 
 // The factor steps along the four rows of a full step side by side, one row to a lane of a
@@ -482,12 +483,12 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) 
     // The four cells' status compared at once, and the mask widened for the double lanes.
     const QuadMaskF status = {eq.ibound[n[0]], eq.ibound[n[1]], eq.ibound[n[2]], eq.ibound[n[3]]};
     const QuadMaskF activeF = status > 0;
-    const QuadMask active = __builtin_convertvector(activeF, QuadMask);
+    const QuadMask active = lanes::widenLanes<QuadMask>(activeF);
     zeroPivot |= (f.dw == 0.0) & active;
-    v = keepQuad(f.v, activeF, s.change, n);
-    uc = keepQuad(f.uc, activeF, s.upperCol, n);
-    ur = keepQuad(f.ur, activeF, s.upperRow, n);
-    ul = keepQuad(f.ul, activeF, s.upperLay, n);
+    v = keepQuad(f.v, active, s.change, n);
+    uc = keepQuad(f.uc, active, s.upperCol, n);
+    ur = keepQuad(f.ur, active, s.upperRow, n);
+    ul = keepQuad(f.ul, active, s.upperLay, n);
   }
   return (zeroPivot[0] | zeroPivot[1] | zeroPivot[2] | zeroPivot[3]) == 0;
 }

@@ -13,6 +13,23 @@ using PairMaskF = int __attribute__((vector_size(2 * sizeof(int))));
 
 using Quad = double __attribute__((vector_size(4 * sizeof(double))));
 using QuadF = float __attribute__((vector_size(4 * sizeof(float))));
+using QuadMask = long long __attribute__((vector_size(4 * sizeof(long long))));
+using QuadMaskF = int __attribute__((vector_size(4 * sizeof(int))));
+
+// Four values widened lane by lane (To a Quad or QuadMask, From its four-byte counterpart). The
+// compiler makes one widening instruction of this, where its whole-vector conversion widens
+// the two halves apart and joins them through memory: a store and a reload on a chain that
+// waits for every cycle.
+// Always inlined, so that such a vector never crosses a call (see the note in sip.cpp).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class To, class From>
+[[gnu::always_inline]] inline To widenLanes(From x) {
+  To r;
+  for (int q = 0; q < 4; ++q) r[q] = x[q];
+  return r;
+}
+#pragma GCC diagnostic pop
 
 }  // namespace aq::lanes
 
