@@ -136,6 +136,10 @@ template <>
 [[gnu::always_inline]] inline lanes::Quad widenedAt<lanes::Quad>(const float* x) {
   return lanes::Quad{x[0], x[1], x[2], x[3]};  // one load and one widening of the four values
 }
+template <>
+[[gnu::always_inline]] inline lanes::Oct widenedAt<lanes::Oct>(const float* x) {
+  return lanes::Oct{x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]};
+}
 template <class V>
 [[gnu::always_inline]] inline V loadAt(const double* x) {
   V v;
@@ -330,12 +334,19 @@ void forwardPassInOrder(const SipPass& s, const float* zeros) {
 }
 
 // The row parts of a whole row into `out` (term k of column j at out[k * numCols + j]): the
-// inner columns two at a time in pair vectors, then the rest one by one.
-AQ_WIDE_KERNEL void storeRowParts(const SipPass& s, const ForwardRowIn& in, double* out) {
+// inner columns eight, four and two at a time, then the rest one by one.
+AQ_WIDEST_KERNEL void storeRowParts(const SipPass& s, const ForwardRowIn& in, double* out) {
+  using lanes::Oct;
   using lanes::Pair;
   const int nc = s.eq.numCols;
   const std::size_t stride = static_cast<std::size_t>(nc);
   int j = 1;
+  for (; j + 8 <= nc - 1; j += 8) {
+    storeRowPart(rowPart<Oct>(in, s.param, s.accel, j, widenedAt<Oct>(in.right + j - 1),
+                                widenedAt<Oct>(in.right + j), loadAt<Oct>(in.h + j - 1),
+                                loadAt<Oct>(in.h + j + 1)),
+                 out + j, stride);
+  }
   for (; j + 4 <= nc - 1; j += 4) {
     using lanes::Quad;
     storeRowPart(rowPart<Quad>(in, s.param, s.accel, j, widenedAt<Quad>(in.right + j - 1),
@@ -464,10 +475,68 @@ using lanes::QuadMaskF;
   return lanes::widenLanes<lanes::Quad>(stored);
 }
 
+// The cache lines of the rows that the next step of the sweep takes in the layers of this one
+// and that come from memory: the conductances, storage and source terms, statuses, and the
+// heads of the rows beyond them. The chains of a step wait on their own arithmetic and leave
+// the memory system idle, so they ask for these lines as they go, a few each column, and the
+// next step's row parts find them in the cache.
+struct LinesAhead {
+  static constexpr std::size_t kCacheLine = 64;
+  const char** lines;
+  int count = 0;
+  int perColumn = 0;
+
+  void addRow(const void* first, std::size_t bytes) {
+    const char* at = static_cast<const char*>(first);
+    for (std::size_t b = 0; b < bytes; b += kCacheLine) lines[count++] = at + b;
+  }
+  // The lines spread evenly over the columns of a row, and those due at a column asked for.
+  LinesAhead& spreadOver(int numCols) {
+    perColumn = (count + numCols - 1) / numCols;
+    return *this;
+  }
+  void askAt(int column) const {
+    const int from = column * perColumn, to = std::min(from + perColumn, count);
+    for (int a = from; a < to; ++a) __builtin_prefetch(lines[a], 0, 2);
+  }
+  // The most lines a step asks for: six single-precision rows and two rows of heads for each
+  // of its rows, each row perhaps straddling one line more.
+  static std::size_t most(int numCols) {
+    const std::size_t nc = static_cast<std::size_t>(std::max(numCols, 0));
+    return kSweepLayers * (6 * (nc * sizeof(float) / kCacheLine + 2) +
+                           2 * (nc * sizeof(double) / kCacheLine + 2));
+  }
+};
+
+template <int Dir>
+LinesAhead forwardLinesAhead(const CellEquations& eq, const SweepRow* rows, int count,
+                      const char** lines) {
+  LinesAhead ahead{lines};
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols);
+  const std::size_t floats = nc * sizeof(float), doubles = nc * sizeof(double);
+  for (int q = 0; q < count; ++q) {
+    const SweepRow& r = rows[q];
+    if (r.rowNext == 0) continue;  // the layer's last row in sweep order
+    const std::size_t n = r.first + r.rowNext;
+    ahead.addRow(eq.condRight + n, floats);
+    ahead.addRow(eq.condFront + n, floats);
+    ahead.addRow(eq.condLower + n, floats);
+    ahead.addRow(eq.hcof + n, floats);
+    ahead.addRow(eq.rhs + n, floats);
+    ahead.addRow(eq.ibound + n, floats);
+    const int i = static_cast<int>((n % eq.layerCells) / nc);
+    const bool rowBeyond = Dir > 0 ? i + 1 < eq.numRows : i > 0;
+    if (rowBeyond) ahead.addRow(eq.head + (n + r.rowNext), doubles);
+    if (r.layNext != 0) ahead.addRow(eq.head + (n + r.layNext), doubles);
+  }
+  return ahead.spreadOver(eq.numCols);
+}
+
 // The factor steps along the four rows of a full step side by side, one row to a lane of a
 // four-wide vector: the same arithmetic as forwardChains, each row carrying the stored values
 // of the cell before it. Returns false when an active cell's pivot came out 0.
-AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) {
+AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows,
+                                      const LinesAhead& ahead) {
   using lanes::Quad;
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols;
@@ -476,6 +545,7 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) 
   Quad uc = {0.0, 0.0, 0.0, 0.0}, ur = uc, ul = uc, v = uc;
   QuadMask zeroPivot = {0, 0, 0, 0};
   for (int j = 0; j < nc; ++j) {
+    ahead.askAt(j);
     const RowPart<Quad> part = rowPartFrom(QuadRows{rows, stride, j});
     const CellFactor<Quad> f = chainStep<Quad>(part, p, uc, ur, ul, v);
     std::size_t n[4];
@@ -499,22 +569,23 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows) 
 // not active), so nothing needs clearing beforehand. Returns false when a pivot came out 0
 // (the ordered pass then names the first such cell).
 template <int Dir>
-bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
+bool forwardPass(const SipPass& s, const float* zeros, double* buffers, const char** lines) {
   const CellEquations& eq = s.eq;
   const std::size_t rowParts = kRowPartCount * static_cast<std::size_t>(eq.numCols);
   bool ok = true;
   ForwardRow rows[kSweepLayers];
+  SweepRow sweep[kSweepLayers];
   forEachSweepStep(
       eq.numLayers, eq.numRows,
       [&](int slot, int q, int kk, int ii) {
-        const SweepRow row = sweepRowAt<Dir>(eq, kk, ii);
+        sweep[slot] = sweepRowAt<Dir>(eq, kk, ii);
         double* parts = buffers + q * rowParts;
-        storeRowParts(s, forwardRowIn(s, row, zeros), parts);
-        rows[slot] = ForwardRow{row.first, parts};
+        storeRowParts(s, forwardRowIn(s, sweep[slot], zeros), parts);
+        rows[slot] = ForwardRow{sweep[slot].first, parts};
       },
       [&](int count) {
         if (count == 4) {
-          ok &= forwardChainsQuad(s, rows);
+          ok &= forwardChainsQuad(s, rows, forwardLinesAhead<Dir>(eq, sweep, count, lines));
           return;
         }
         // Two rows to a pair vector and an odd one on its own.
@@ -568,6 +639,7 @@ struct RowOrderedLargest {
 struct BackwardRow {
   std::size_t first;
   std::ptrdiff_t rowNext, layNext;
+  std::ptrdiff_t rowBefore;  // the row the pass takes next in this layer (0: none)
   double* t;
   std::size_t position;  // the row's place in backward order
 };
@@ -585,6 +657,26 @@ AQ_WIDE_KERNEL void backwardRowTerms(const float* __restrict v, const float* __r
     if (HasLay) x -= static_cast<double>(ul[j]) * vLay[j];
     t[j] = x;
   }
+}
+
+// The lines of the rows the backward pass takes next in the layers of a step, that come from
+// memory: the factor, the intermediate values, the statuses and the heads.
+LinesAhead backwardLinesAhead(const SipPass& s, const BackwardRow* rows, int count,
+                              const char** lines) {
+  LinesAhead ahead{lines};
+  const std::size_t nc = static_cast<std::size_t>(s.eq.numCols);
+  const std::size_t floats = nc * sizeof(float);
+  for (int q = 0; q < count; ++q) {
+    if (rows[q].rowBefore == 0) continue;
+    const std::size_t n = rows[q].first + rows[q].rowBefore;
+    ahead.addRow(s.change + n, floats);
+    ahead.addRow(s.upperCol + n, floats);
+    ahead.addRow(s.upperRow + n, floats);
+    ahead.addRow(s.upperLay + n, floats);
+    ahead.addRow(s.eq.ibound + n, floats);
+    ahead.addRow(s.eq.head + n, nc * sizeof(double));
+  }
+  return ahead.spreadOver(s.eq.numCols);
 }
 
 void backwardTerms(const SipPass& s, const BackwardRow& r) {
@@ -611,13 +703,14 @@ void backwardTerms(const SipPass& s, const BackwardRow& r) {
 // An active cell's head takes its change at once, and each row keeps its largest change in
 // backward order and its sum of head * 0 (0 while every head is a finite number).
 template <int R>
-void backwardChains(const SipPass& s, const BackwardRow* rows, LargestChange* largest,
-                    double& poison) {
+void backwardChains(const SipPass& s, const BackwardRow* rows, const LinesAhead& ahead,
+                    LargestChange* largest, double& poison) {
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols;
   double x[R], finite[R];
   for (int q = 0; q < R; ++q) x[q] = finite[q] = 0.0;
   for (int j = nc - 1; j >= 0; --j) {
+    ahead.askAt(nc - 1 - j);
     for (int q = 0; q < R; ++q) {
       const std::size_t n = rows[q].first + static_cast<std::size_t>(j);
       const float stored = static_cast<float>(rows[q].t[j] - s.upperCol[n] * x[q]);
@@ -638,7 +731,7 @@ void backwardChains(const SipPass& s, const BackwardRow* rows, LargestChange* la
 // done the row after it and the same row of the layer after it: the numbers are those of the
 // plain reverse order.
 template <int Dir>
-BackwardTally backwardPass(const SipPass& s, double* buffers) {
+BackwardTally backwardPass(const SipPass& s, double* buffers, const char** lines) {
   const CellEquations& eq = s.eq;
   const int nl = eq.numLayers, nr = eq.numRows;
   const std::size_t nc = static_cast<std::size_t>(eq.numCols);
@@ -649,13 +742,15 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
       nl, nr,
       [&](int slot, int q, int kk, int back) {  // back: rows already done in this layer
         const SweepRow row = sweepRowAt<Dir>(eq, nl - 1 - kk, nr - 1 - back);
-        rows[slot] = BackwardRow{row.first, row.rowNext, row.layNext, buffers + q * nc,
-                                 static_cast<std::size_t>(kk) * nr + back};
+        rows[slot] = BackwardRow{row.first, row.rowNext, row.layNext, row.rowPrev,
+                                 buffers + q * nc, static_cast<std::size_t>(kk) * nr + back};
         backwardTerms(s, rows[slot]);
       },
       [&](int count) {
         LargestChange rowLargest[kSweepLayers];
-        withRowCount(count, [&]<int R>() { backwardChains<R>(s, rows, rowLargest, poison); });
+        const LinesAhead ahead = backwardLinesAhead(s, rows, count, lines);
+        withRowCount(count,
+                     [&]<int R>() { backwardChains<R>(s, rows, ahead, rowLargest, poison); });
         for (int q = 0; q < count; ++q) largest.offer(rowLargest[q], rows[q].position);
       });
   return {largest.largest, poison};
@@ -752,6 +847,7 @@ void sipAllocate(Sim& sim, Sip& pkg) {
   pkg.iterParams = sim.pool.reserve<float>(count);
   pkg.rowTerms.assign(rowScratchSize(sim.numCols), 0.0);
   pkg.zeroRow.assign(static_cast<std::size_t>(std::max(sim.numCols, 0)), 0.0f);
+  pkg.linesAhead.assign(LinesAhead::most(sim.numCols), nullptr);
   writePoolUse(sim, before, {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY SIP')"});
 }
 
@@ -806,7 +902,8 @@ void sipSolve(Sim& sim, Sip& pkg) {
   double* rowTerms = pkg.rowTerms.data();
   const float* zeros = pkg.zeroRow.data();
   const bool factored =
-      forwardSweep ? forwardPass<1>(s, zeros, rowTerms) : forwardPass<-1>(s, zeros, rowTerms);
+      forwardSweep ? forwardPass<1>(s, zeros, rowTerms, pkg.linesAhead.data())
+                   : forwardPass<-1>(s, zeros, rowTerms, pkg.linesAhead.data());
   if (!factored) {
     // Build the factor again in order, to stop at the first zero pivot of the sweep.
     clearScratch(s, 0, s.eq.numCells);
@@ -817,7 +914,8 @@ void sipSolve(Sim& sim, Sip& pkg) {
     }
   }
   const BackwardTally tally =
-      forwardSweep ? backwardPass<1>(s, rowTerms) : backwardPass<-1>(s, rowTerms);
+      forwardSweep ? backwardPass<1>(s, rowTerms, pkg.linesAhead.data())
+                   : backwardPass<-1>(s, rowTerms, pkg.linesAhead.data());
   finishOuterIteration(sim, kName, s.eq, tally.poison, tally.largest, pkg.headCloseCrit,
                        pkg.changePrintInterval, pkg.maxChangeByIter, pkg.maxChangeCellByIter);
 }

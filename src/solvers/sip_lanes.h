@@ -13,6 +13,7 @@ using PairMaskF = int __attribute__((vector_size(2 * sizeof(int))));
 
 using Quad = double __attribute__((vector_size(4 * sizeof(double))));
 using QuadF = float __attribute__((vector_size(4 * sizeof(float))));
+using Oct = double __attribute__((vector_size(8 * sizeof(double))));
 using QuadMask = long long __attribute__((vector_size(4 * sizeof(long long))));
 using QuadMaskF = int __attribute__((vector_size(4 * sizeof(int))));
 
@@ -36,8 +37,12 @@ template <class To, class From>
 // A kernel compiled twice, for the baseline instruction set and for processors with four-wide
 // double-precision vectors, the better one chosen when the program loads. The arithmetic is
 // the same IEEE operations either way (multiply-adds are never fused), so the numbers are too.
+// AQ_WIDEST_KERNEL adds a third, for processors with eight-wide ones, where a kernel bound by
+// its arithmetic rather than by its chains gains from them.
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 #define AQ_WIDE_KERNEL [[gnu::target_clones("avx2", "default")]]
+#define AQ_WIDEST_KERNEL [[gnu::target_clones("avx512f", "avx2", "default")]]
 #else
 #define AQ_WIDE_KERNEL
+#define AQ_WIDEST_KERNEL
 #endif
