@@ -198,25 +198,25 @@ ForwardRowIn forwardRowIn(const SipPass& s, const SweepRow& row, const float* ze
 // division: d w = (K - D uc) + (K + D) p (ul + ur), with K = E + hcof - a ul(L) - b ur(R)
 // + p (a ur(L) + a uc(L) + b uc(R) + b ul(R)) the pivot's terms of the preceding layer and row.
 // Every term is held multiplied by the denominators of a and b as well (see rowPart), which
-// leaves the quotients as they are.
+// leaves the quotients as they are. D here is that product; p D and (K + D) p are formed where
+// the step is taken, which is cheaper than storing them.
 template <class V>
 struct RowPart {
-  V D, pD, K, KDp, vNum, ucNum, Hr, Sr;
+  V D, K, vNum, ucNum, Hr, Sr;
 };
-inline constexpr int kRowPartCount = 8;
+inline constexpr int kRowPartCount = 6;
 
 // The row part of a cell stored as term k at out[k * stride], and read back.
 template <class V>
 [[gnu::always_inline]] inline void storeRowPart(const RowPart<V>& t, double* out,
                                                 std::size_t stride) {
-  const V values[kRowPartCount] = {t.D, t.pD, t.K, t.KDp, t.vNum, t.ucNum, t.Hr, t.Sr};
+  const V values[kRowPartCount] = {t.D, t.K, t.vNum, t.ucNum, t.Hr, t.Sr};
   for (int k = 0; k < kRowPartCount; ++k) storeAt<V>(out + k * stride, values[k]);
 }
 
 template <class Load>
 [[gnu::always_inline]] inline auto rowPartFrom(Load&& term) {
-  return RowPart<decltype(term(0))>{term(0), term(1), term(2), term(3),
-                                    term(4), term(5), term(6), term(7)};
+  return RowPart<decltype(term(0))>{term(0), term(1), term(2), term(3), term(4), term(5)};
 }
 
 // The row part at column j; D and F are the conductances toward the preceding and following
@@ -246,9 +246,7 @@ template <class V>
   const V Dw = D * W;
   const V K = ((hc + E) * W - a * ulL - b * urR) + p * (a * urL + a * ucL + b * ucR + b * ulR);
   return {Dw,
-          p * Dw,
           K,
-          (K + Dw) * p,
           accel * res * W - a * vL - b * vR,
           F * W - p * (b * ucR + a * ucL),
           H * W - p * (a * urL),
@@ -278,13 +276,14 @@ struct CellFactor {
 template <class V>
 [[gnu::always_inline]] inline CellFactor<V> chainStep(const RowPart<V>& t, double p, V ucC,
                                                       V urC, V ulC, V vC) {
+  const V pD = p * t.D, KDp = (t.K + t.D) * p;
   const V s = ulC + urC;
   // The terms that wait on the cell before it last, so that the pivot is ready sooner.
-  const V dw = (t.K - t.D * ucC) + t.KDp * s;
+  const V dw = (t.K - t.D * ucC) + KDp * s;
   const V g = 1.0 / dw;
   const V w = 1.0 + p * s;
-  return {dw, (t.vNum * w - t.D * vC) * g, t.ucNum * w * g, (t.Hr * w - t.pD * urC) * g,
-          (t.Sr * w - t.pD * ulC) * g};
+  return {dw, (t.vNum * w - t.D * vC) * g, t.ucNum * w * g, (t.Hr * w - pD * urC) * g,
+          (t.Sr * w - pD * ulC) * g};
 }
 
 // Forward pass at one cell, for the ordered pass: the same arithmetic as the row-by-row pass.
