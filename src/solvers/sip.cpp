@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/pool_use.h"
@@ -480,37 +481,38 @@ using lanes::QuadMaskF;
 // the memory system idle, so they ask for these lines as they go, a few each column, and the
 // next step's row parts find them in the cache.
 struct LinesAhead {
-  static constexpr std::size_t kCacheLine = 64;
-  const char** lines;
-  int count = 0;
-  int perColumn = 0;
+  static constexpr std::uintptr_t kCacheLine = 64;
+  static constexpr int kMostRows = kSweepLayers * 8;
+  std::uintptr_t rowStart[kMostRows];  // the first line each row touches
+  int rowLines[kMostRows];
+  int rows = 0, total = 0, perColumn = 0;
+  int row = 0, line = 0;  // the next line to ask for
 
   void addRow(const void* first, std::size_t bytes) {
-    const char* at = static_cast<const char*>(first);
-    for (std::size_t b = 0; b < bytes; b += kCacheLine) lines[count++] = at + b;
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    rowStart[rows] = at & ~(kCacheLine - 1);
+    rowLines[rows] = static_cast<int>((at + bytes - rowStart[rows] + kCacheLine - 1) / kCacheLine);
+    total += rowLines[rows++];
   }
-  // The lines spread evenly over the columns of a row, and those due at a column asked for.
+  // The lines spread evenly over the columns of a row; asks for those due at the next column.
   LinesAhead& spreadOver(int numCols) {
-    perColumn = (count + numCols - 1) / numCols;
+    perColumn = (total + numCols - 1) / numCols;
     return *this;
   }
-  void askAt(int column) const {
-    const int from = column * perColumn, to = std::min(from + perColumn, count);
-    for (int a = from; a < to; ++a) __builtin_prefetch(lines[a], 0, 2);
-  }
-  // The most lines a step asks for: six single-precision rows and two rows of heads for each
-  // of its rows, each row perhaps straddling one line more.
-  static std::size_t most(int numCols) {
-    const std::size_t nc = static_cast<std::size_t>(std::max(numCols, 0));
-    return kSweepLayers * (6 * (nc * sizeof(float) / kCacheLine + 2) +
-                           2 * (nc * sizeof(double) / kCacheLine + 2));
+  void askNext() {
+    for (int k = 0; k < perColumn && row < rows; ++k) {
+      __builtin_prefetch(reinterpret_cast<const void*>(rowStart[row] + line * kCacheLine), 0, 2);
+      if (++line == rowLines[row]) {
+        ++row;
+        line = 0;
+      }
+    }
   }
 };
 
 template <int Dir>
-LinesAhead forwardLinesAhead(const CellEquations& eq, const SweepRow* rows, int count,
-                      const char** lines) {
-  LinesAhead ahead{lines};
+LinesAhead forwardLinesAhead(const CellEquations& eq, const SweepRow* rows, int count) {
+  LinesAhead ahead;
   const std::size_t nc = static_cast<std::size_t>(eq.numCols);
   const std::size_t floats = nc * sizeof(float), doubles = nc * sizeof(double);
   for (int q = 0; q < count; ++q) {
@@ -535,7 +537,7 @@ LinesAhead forwardLinesAhead(const CellEquations& eq, const SweepRow* rows, int 
 // four-wide vector: the same arithmetic as forwardChains, each row carrying the stored values
 // of the cell before it. Returns false when an active cell's pivot came out 0.
 AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows,
-                                      const LinesAhead& ahead) {
+                                      LinesAhead ahead) {
   using lanes::Quad;
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols;
@@ -544,7 +546,7 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows,
   Quad uc = {0.0, 0.0, 0.0, 0.0}, ur = uc, ul = uc, v = uc;
   QuadMask zeroPivot = {0, 0, 0, 0};
   for (int j = 0; j < nc; ++j) {
-    ahead.askAt(j);
+    ahead.askNext();
     const RowPart<Quad> part = rowPartFrom(QuadRows{rows, stride, j});
     const CellFactor<Quad> f = chainStep<Quad>(part, p, uc, ur, ul, v);
     std::size_t n[4];
@@ -568,7 +570,7 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows,
 // not active), so nothing needs clearing beforehand. Returns false when a pivot came out 0
 // (the ordered pass then names the first such cell).
 template <int Dir>
-bool forwardPass(const SipPass& s, const float* zeros, double* buffers, const char** lines) {
+bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
   const CellEquations& eq = s.eq;
   const std::size_t rowParts = kRowPartCount * static_cast<std::size_t>(eq.numCols);
   bool ok = true;
@@ -584,7 +586,7 @@ bool forwardPass(const SipPass& s, const float* zeros, double* buffers, const ch
       },
       [&](int count) {
         if (count == 4) {
-          ok &= forwardChainsQuad(s, rows, forwardLinesAhead<Dir>(eq, sweep, count, lines));
+          ok &= forwardChainsQuad(s, rows, forwardLinesAhead<Dir>(eq, sweep, count));
           return;
         }
         // Two rows to a pair vector and an odd one on its own.
@@ -660,9 +662,8 @@ AQ_WIDE_KERNEL void backwardRowTerms(const float* __restrict v, const float* __r
 
 // The lines of the rows the backward pass takes next in the layers of a step, that come from
 // memory: the factor, the intermediate values, the statuses and the heads.
-LinesAhead backwardLinesAhead(const SipPass& s, const BackwardRow* rows, int count,
-                              const char** lines) {
-  LinesAhead ahead{lines};
+LinesAhead backwardLinesAhead(const SipPass& s, const BackwardRow* rows, int count) {
+  LinesAhead ahead;
   const std::size_t nc = static_cast<std::size_t>(s.eq.numCols);
   const std::size_t floats = nc * sizeof(float);
   for (int q = 0; q < count; ++q) {
@@ -702,14 +703,14 @@ void backwardTerms(const SipPass& s, const BackwardRow& r) {
 // An active cell's head takes its change at once, and each row keeps its largest change in
 // backward order and its sum of head * 0 (0 while every head is a finite number).
 template <int R>
-void backwardChains(const SipPass& s, const BackwardRow* rows, const LinesAhead& ahead,
+void backwardChains(const SipPass& s, const BackwardRow* rows, LinesAhead& ahead,
                     LargestChange* largest, double& poison) {
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols;
   double x[R], finite[R];
   for (int q = 0; q < R; ++q) x[q] = finite[q] = 0.0;
   for (int j = nc - 1; j >= 0; --j) {
-    ahead.askAt(nc - 1 - j);
+    ahead.askNext();
     for (int q = 0; q < R; ++q) {
       const std::size_t n = rows[q].first + static_cast<std::size_t>(j);
       const float stored = static_cast<float>(rows[q].t[j] - s.upperCol[n] * x[q]);
@@ -730,7 +731,7 @@ void backwardChains(const SipPass& s, const BackwardRow* rows, const LinesAhead&
 // done the row after it and the same row of the layer after it: the numbers are those of the
 // plain reverse order.
 template <int Dir>
-BackwardTally backwardPass(const SipPass& s, double* buffers, const char** lines) {
+BackwardTally backwardPass(const SipPass& s, double* buffers) {
   const CellEquations& eq = s.eq;
   const int nl = eq.numLayers, nr = eq.numRows;
   const std::size_t nc = static_cast<std::size_t>(eq.numCols);
@@ -747,7 +748,7 @@ BackwardTally backwardPass(const SipPass& s, double* buffers, const char** lines
       },
       [&](int count) {
         LargestChange rowLargest[kSweepLayers];
-        const LinesAhead ahead = backwardLinesAhead(s, rows, count, lines);
+        LinesAhead ahead = backwardLinesAhead(s, rows, count);
         withRowCount(count,
                      [&]<int R>() { backwardChains<R>(s, rows, ahead, rowLargest, poison); });
         for (int q = 0; q < count; ++q) largest.offer(rowLargest[q], rows[q].position);
@@ -846,7 +847,6 @@ void sipAllocate(Sim& sim, Sip& pkg) {
   pkg.iterParams = sim.pool.reserve<float>(count);
   pkg.rowTerms.assign(rowScratchSize(sim.numCols), 0.0);
   pkg.zeroRow.assign(static_cast<std::size_t>(std::max(sim.numCols, 0)), 0.0f);
-  pkg.linesAhead.assign(LinesAhead::most(sim.numCols), nullptr);
   writePoolUse(sim, before, {.used = "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY SIP')"});
 }
 
@@ -901,8 +901,7 @@ void sipSolve(Sim& sim, Sip& pkg) {
   double* rowTerms = pkg.rowTerms.data();
   const float* zeros = pkg.zeroRow.data();
   const bool factored =
-      forwardSweep ? forwardPass<1>(s, zeros, rowTerms, pkg.linesAhead.data())
-                   : forwardPass<-1>(s, zeros, rowTerms, pkg.linesAhead.data());
+      forwardSweep ? forwardPass<1>(s, zeros, rowTerms) : forwardPass<-1>(s, zeros, rowTerms);
   if (!factored) {
     // Build the factor again in order, to stop at the first zero pivot of the sweep.
     clearScratch(s, 0, s.eq.numCells);
@@ -913,8 +912,7 @@ void sipSolve(Sim& sim, Sip& pkg) {
     }
   }
   const BackwardTally tally =
-      forwardSweep ? backwardPass<1>(s, rowTerms, pkg.linesAhead.data())
-                   : backwardPass<-1>(s, rowTerms, pkg.linesAhead.data());
+      forwardSweep ? backwardPass<1>(s, rowTerms) : backwardPass<-1>(s, rowTerms);
   finishOuterIteration(sim, kName, s.eq, tally.poison, tally.largest, pkg.headCloseCrit,
                        pkg.changePrintInterval, pkg.maxChangeByIter, pkg.maxChangeCellByIter);
 }

@@ -26,11 +26,10 @@ struct Sip {
   PoolArray<float> iterParams;
 
   // Scratch outside the pool, sized for the grid at allocate: the terms of the rows the passes
-  // sweep side by side, a row of zeros standing for the factor and conductances of a row or
-  // layer outside the grid, and the cache lines the forward pass asks for ahead of its rows.
+  // sweep side by side, and a row of zeros standing for the factor and conductances of a row or
+  // layer outside the grid.
   std::vector<double> rowTerms;
   std::vector<float> zeroRow;
-  std::vector<const char*> linesAhead;  // the memory the next step of the forward pass will read
 };
 
 void sipAllocate(Sim& sim, Sip& pkg);
