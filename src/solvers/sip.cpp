@@ -477,12 +477,13 @@ using lanes::QuadMaskF;
 
 // The cache lines of the rows that the next step of the sweep takes in the layers of this one
 // and that come from memory: the conductances, storage and source terms, statuses, and the
-// heads of the rows beyond them. The chains of a step wait on their own arithmetic and leave
+// heads of the rows beyond them, and the factor and intermediate values the step will write
+// (a line written without being held must first be fetched). The chains of a step wait on their own arithmetic and leave
 // the memory system idle, so they ask for these lines as they go, a few each column, and the
 // next step's row parts find them in the cache.
 struct LinesAhead {
   static constexpr std::uintptr_t kCacheLine = 64;
-  static constexpr int kMostRows = kSweepLayers * 8;
+  static constexpr int kMostRows = kSweepLayers * 12;  // twelve rows for each of a step's
   std::uintptr_t rowStart[kMostRows];  // the first line each row touches
   int rowLines[kMostRows];
   int rows = 0, total = 0, perColumn = 0;
@@ -511,7 +512,8 @@ struct LinesAhead {
 };
 
 template <int Dir>
-LinesAhead forwardLinesAhead(const CellEquations& eq, const SweepRow* rows, int count) {
+LinesAhead forwardLinesAhead(const SipPass& s, const SweepRow* rows, int count) {
+  const CellEquations& eq = s.eq;
   LinesAhead ahead;
   const std::size_t nc = static_cast<std::size_t>(eq.numCols);
   const std::size_t floats = nc * sizeof(float), doubles = nc * sizeof(double);
@@ -529,6 +531,10 @@ LinesAhead forwardLinesAhead(const CellEquations& eq, const SweepRow* rows, int 
     const bool rowBeyond = Dir > 0 ? i + 1 < eq.numRows : i > 0;
     if (rowBeyond) ahead.addRow(eq.head + (n + r.rowNext), doubles);
     if (r.layNext != 0) ahead.addRow(eq.head + (n + r.layNext), doubles);
+    ahead.addRow(s.change + n, floats);
+    ahead.addRow(s.upperCol + n, floats);
+    ahead.addRow(s.upperRow + n, floats);
+    ahead.addRow(s.upperLay + n, floats);
   }
   return ahead.spreadOver(eq.numCols);
 }
@@ -586,7 +592,7 @@ bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
       },
       [&](int count) {
         if (count == 4) {
-          ok &= forwardChainsQuad(s, rows, forwardLinesAhead<Dir>(eq, sweep, count));
+          ok &= forwardChainsQuad(s, rows, forwardLinesAhead<Dir>(s, sweep, count));
           return;
         }
         // Two rows to a pair vector and an odd one on its own.
