@@ -251,11 +251,12 @@ SipOutcome plainSip(const Equations& e, double p, double accel, bool forward) {
 }
 
 // Small irregular grids; the deeper ones take the sweeps through several groups of layers
-// swept side by side and a short last group, and the last through many steps whose rows all
-// go side by side.
+// swept side by side and a short last group, the last but one through many steps whose rows all
+// go side by side, and the last has rows long enough for every width of vector the kernels
+// take a row in (eight, four, two and one columns).
 const Grid kGrids[] = {{7, 6, 3}, {5, 9, 2}, {4, 4, 1}, {3, 5, 2}, {9, 1, 2},  {1, 6, 3},
                        {6, 7, 1}, {11, 8, 2}, {2, 2, 2}, {6, 5, 6}, {4, 3, 9}, {3, 1, 5},
-                       {7, 9, 4}};
+                       {7, 9, 4}, {25, 6, 5}};
 
 TEST(SolverReference, ImplicitProcedureMatchesThePlainCellByCellIteration) {
   for (const Grid& g : kGrids) {
