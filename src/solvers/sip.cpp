@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/pool_use.h"
 #include "io/freeform.h"
@@ -121,25 +122,21 @@ template <class V>
   return rhs - Z * hZ - B * hB - D * hD - E * hn - hc * hn - F * hF - H * hH - S * hS;
 }
 
-// The terms of one value (double) or two neighbouring values (a pair vector) of a row, loaded
-// from the single-precision arrays widened and from the double-precision heads.
+// The terms of one value (double) or of neighbouring values of a row (a vector of two, four or
+// eight), loaded from the single-precision arrays widened and from the double-precision heads:
+// the singles are loaded as one vector and widened lane by lane, which is one instruction.
 template <class V>
-V widenedAt(const float* x);
-template <>
-inline double widenedAt<double>(const float* x) {
-  return *x;
-}
-template <>
-inline lanes::Pair widenedAt<lanes::Pair>(const float* x) {
-  return lanes::Pair{x[0], x[1]};  // one load and one widening of the two values
-}
-template <>
-[[gnu::always_inline]] inline lanes::Quad widenedAt<lanes::Quad>(const float* x) {
-  return lanes::Quad{x[0], x[1], x[2], x[3]};  // one load and one widening of the four values
-}
-template <>
-[[gnu::always_inline]] inline lanes::Oct widenedAt<lanes::Oct>(const float* x) {
-  return lanes::Oct{x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]};
+[[gnu::always_inline]] inline V widenedAt(const float* x) {
+  if constexpr (std::is_same_v<V, double>) {
+    return *x;
+  } else {
+    constexpr int kLanes = sizeof(V) / sizeof(double);
+    float narrow __attribute__((vector_size(kLanes * sizeof(float))));
+    std::memcpy(&narrow, x, sizeof narrow);
+    V wide;
+    for (int l = 0; l < kLanes; ++l) wide[l] = narrow[l];
+    return wide;
+  }
 }
 template <class V>
 [[gnu::always_inline]] inline V loadAt(const double* x) {
