@@ -366,6 +366,70 @@ AQ_WIDEST_KERNEL void storeRowParts(const SipPass& s, const ForwardRowIn& in, do
   }
 }
 
+// The cache lines of the rows that the next step of the sweep takes in the layers of this one
+// and that come from memory: the conductances, storage and source terms, statuses, and the
+// heads of the rows beyond them, and the factor and intermediate values the step will write
+// (a line written without being held must first be fetched). The chains of a step wait on their own arithmetic and leave
+// the memory system idle, so they ask for these lines as they go, a few each column, and the
+// next step's row parts find them in the cache.
+struct LinesAhead {
+  static constexpr std::uintptr_t kCacheLine = 64;
+  static constexpr int kMostRows = kSweepLayers * 12;  // twelve rows for each of a step's
+  std::uintptr_t rowStart[kMostRows];  // the first line each row touches
+  int rowLines[kMostRows];
+  int rows = 0, total = 0, perColumn = 0;
+  int row = 0, line = 0;  // the next line to ask for
+
+  void addRow(const void* first, std::size_t bytes) {
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    rowStart[rows] = at & ~(kCacheLine - 1);
+    rowLines[rows] = static_cast<int>((at + bytes - rowStart[rows] + kCacheLine - 1) / kCacheLine);
+    total += rowLines[rows++];
+  }
+  // The lines spread evenly over the columns of a row; asks for those due at the next column.
+  LinesAhead& spreadOver(int numCols) {
+    perColumn = (total + numCols - 1) / numCols;
+    return *this;
+  }
+  void askNext() {
+    for (int k = 0; k < perColumn && row < rows; ++k) {
+      __builtin_prefetch(reinterpret_cast<const void*>(rowStart[row] + line * kCacheLine), 0, 2);
+      if (++line == rowLines[row]) {
+        ++row;
+        line = 0;
+      }
+    }
+  }
+};
+
+template <int Dir>
+LinesAhead forwardLinesAhead(const SipPass& s, const SweepRow* rows, int count) {
+  const CellEquations& eq = s.eq;
+  LinesAhead ahead;
+  const std::size_t nc = static_cast<std::size_t>(eq.numCols);
+  const std::size_t floats = nc * sizeof(float), doubles = nc * sizeof(double);
+  for (int q = 0; q < count; ++q) {
+    const SweepRow& r = rows[q];
+    if (r.rowNext == 0) continue;  // the layer's last row in sweep order
+    const std::size_t n = r.first + r.rowNext;
+    ahead.addRow(eq.condRight + n, floats);
+    ahead.addRow(eq.condFront + n, floats);
+    ahead.addRow(eq.condLower + n, floats);
+    ahead.addRow(eq.hcof + n, floats);
+    ahead.addRow(eq.rhs + n, floats);
+    ahead.addRow(eq.ibound + n, floats);
+    const int i = static_cast<int>((n % eq.layerCells) / nc);
+    const bool rowBeyond = Dir > 0 ? i + 1 < eq.numRows : i > 0;
+    if (rowBeyond) ahead.addRow(eq.head + (n + r.rowNext), doubles);
+    if (r.layNext != 0) ahead.addRow(eq.head + (n + r.layNext), doubles);
+    ahead.addRow(s.change + n, floats);
+    ahead.addRow(s.upperCol + n, floats);
+    ahead.addRow(s.upperRow + n, floats);
+    ahead.addRow(s.upperLay + n, floats);
+  }
+  return ahead.spreadOver(eq.numCols);
+}
+
 // A row of the forward pass ready for its chain: where its cells are and its row parts.
 struct ForwardRow {
   std::size_t first;
@@ -388,7 +452,7 @@ struct PairRows {
 // last row on its own, each carrying the stored values of the cell before it (+0 for a cell
 // that is not active, as it stores). Returns false when an active cell's pivot came out 0.
 template <int Pairs, bool Single>
-bool forwardChains(const SipPass& s, const ForwardRow* rows) {
+bool forwardChains(const SipPass& s, const ForwardRow* rows, LinesAhead& ahead) {
   using lanes::Pair;
   using lanes::PairF;
   using lanes::PairMask;
@@ -404,6 +468,7 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows) {
   PairMask zeroPivot = {0, 0};
   bool zeroSingle = false;
   for (int j = 0; j < nc; ++j) {
+    ahead.askNext();
     for (int i = 0; i < Pairs; ++i) {
       const RowPart<Pair> part = rowPartFrom([&](int k) { return pairs.part(i, k, j); });
       const CellFactor<Pair> f = chainStep<Pair>(part, p, uc[i], ur[i], ul[i], v[i]);
@@ -472,70 +537,6 @@ using lanes::QuadMaskF;
   return lanes::widenLanes<lanes::Quad>(stored);
 }
 
-// The cache lines of the rows that the next step of the sweep takes in the layers of this one
-// and that come from memory: the conductances, storage and source terms, statuses, and the
-// heads of the rows beyond them, and the factor and intermediate values the step will write
-// (a line written without being held must first be fetched). The chains of a step wait on their own arithmetic and leave
-// the memory system idle, so they ask for these lines as they go, a few each column, and the
-// next step's row parts find them in the cache.
-struct LinesAhead {
-  static constexpr std::uintptr_t kCacheLine = 64;
-  static constexpr int kMostRows = kSweepLayers * 12;  // twelve rows for each of a step's
-  std::uintptr_t rowStart[kMostRows];  // the first line each row touches
-  int rowLines[kMostRows];
-  int rows = 0, total = 0, perColumn = 0;
-  int row = 0, line = 0;  // the next line to ask for
-
-  void addRow(const void* first, std::size_t bytes) {
-    const auto at = reinterpret_cast<std::uintptr_t>(first);
-    rowStart[rows] = at & ~(kCacheLine - 1);
-    rowLines[rows] = static_cast<int>((at + bytes - rowStart[rows] + kCacheLine - 1) / kCacheLine);
-    total += rowLines[rows++];
-  }
-  // The lines spread evenly over the columns of a row; asks for those due at the next column.
-  LinesAhead& spreadOver(int numCols) {
-    perColumn = (total + numCols - 1) / numCols;
-    return *this;
-  }
-  void askNext() {
-    for (int k = 0; k < perColumn && row < rows; ++k) {
-      __builtin_prefetch(reinterpret_cast<const void*>(rowStart[row] + line * kCacheLine), 0, 2);
-      if (++line == rowLines[row]) {
-        ++row;
-        line = 0;
-      }
-    }
-  }
-};
-
-template <int Dir>
-LinesAhead forwardLinesAhead(const SipPass& s, const SweepRow* rows, int count) {
-  const CellEquations& eq = s.eq;
-  LinesAhead ahead;
-  const std::size_t nc = static_cast<std::size_t>(eq.numCols);
-  const std::size_t floats = nc * sizeof(float), doubles = nc * sizeof(double);
-  for (int q = 0; q < count; ++q) {
-    const SweepRow& r = rows[q];
-    if (r.rowNext == 0) continue;  // the layer's last row in sweep order
-    const std::size_t n = r.first + r.rowNext;
-    ahead.addRow(eq.condRight + n, floats);
-    ahead.addRow(eq.condFront + n, floats);
-    ahead.addRow(eq.condLower + n, floats);
-    ahead.addRow(eq.hcof + n, floats);
-    ahead.addRow(eq.rhs + n, floats);
-    ahead.addRow(eq.ibound + n, floats);
-    const int i = static_cast<int>((n % eq.layerCells) / nc);
-    const bool rowBeyond = Dir > 0 ? i + 1 < eq.numRows : i > 0;
-    if (rowBeyond) ahead.addRow(eq.head + (n + r.rowNext), doubles);
-    if (r.layNext != 0) ahead.addRow(eq.head + (n + r.layNext), doubles);
-    ahead.addRow(s.change + n, floats);
-    ahead.addRow(s.upperCol + n, floats);
-    ahead.addRow(s.upperRow + n, floats);
-    ahead.addRow(s.upperLay + n, floats);
-  }
-  return ahead.spreadOver(eq.numCols);
-}
-
 // The factor steps along the four rows of a full step side by side, one row to a lane of a
 // four-wide vector: the same arithmetic as forwardChains, each row carrying the stored values
 // of the cell before it. Returns false when an active cell's pivot came out 0.
@@ -593,7 +594,9 @@ bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
           return;
         }
         // Two rows to a pair vector and an odd one on its own.
-        withRowCount(count, [&]<int R>() { ok &= forwardChains<R / 2, R % 2 == 1>(s, rows); });
+        LinesAhead ahead = forwardLinesAhead<Dir>(s, sweep, count);
+        withRowCount(count,
+                     [&]<int R>() { ok &= forwardChains<R / 2, R % 2 == 1>(s, rows, ahead); });
       });
   return ok;
 }
