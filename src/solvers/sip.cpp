@@ -130,12 +130,9 @@ template <class V>
   if constexpr (std::is_same_v<V, double>) {
     return *x;
   } else {
-    constexpr int kLanes = sizeof(V) / sizeof(double);
-    float narrow __attribute__((vector_size(kLanes * sizeof(float))));
+    float narrow __attribute__((vector_size(sizeof(V) / 2)));
     std::memcpy(&narrow, x, sizeof narrow);
-    V wide;
-    for (int l = 0; l < kLanes; ++l) wide[l] = narrow[l];
-    return wide;
+    return lanes::widenLanes<V>(narrow);
   }
 }
 template <class V>
@@ -165,7 +162,9 @@ struct ForwardRowIn {
 ForwardRowIn forwardRowIn(const SipPass& s, const SweepRow& row, const float* zeros) {
   const CellEquations& eq = s.eq;
   const std::size_t n = row.first;
-  auto from = [&](const float* x, std::ptrdiff_t offset) { return offset != 0 ? x + n + offset : zeros; };
+  auto from = [&](const float* x, std::ptrdiff_t offset) {
+    return offset != 0 ? x + n + offset : zeros;
+  };
   ForwardRowIn in;
   in.right = eq.condRight + n;
   in.toB = row.toRowPrev ? row.toRowPrev : zeros;
@@ -369,12 +368,12 @@ AQ_WIDEST_KERNEL void storeRowParts(const SipPass& s, const ForwardRowIn& in, do
 // The cache lines of the rows that the next step of the sweep takes in the layers of this one
 // and that come from memory: the conductances, storage and source terms, statuses, and the
 // heads of the rows beyond them, and the factor and intermediate values the step will write
-// (a line written without being held must first be fetched). The chains of a step wait on their own arithmetic and leave
-// the memory system idle, so they ask for these lines as they go, a few each column, and the
-// next step's row parts find them in the cache.
+// (a line written without being held must first be fetched). The chains of a step wait on
+// their own arithmetic and leave the memory system idle, so they ask for these lines as they
+// go, a few each column, and the next step's row parts find them in the cache.
 struct LinesAhead {
   static constexpr std::uintptr_t kCacheLine = 64;
-  static constexpr int kMostRows = kSweepLayers * 12;  // twelve rows for each of a step's
+  static constexpr int kMostRows = kSweepLayers * 12;  // at most twelve for each row of a step
   std::uintptr_t rowStart[kMostRows];  // the first line each row touches
   int rowLines[kMostRows];
   int rows = 0, total = 0, perColumn = 0;
@@ -483,7 +482,7 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows, LinesAhead& ahead) 
             reinterpret_cast<PairMaskF>(__builtin_convertvector(x, PairF)) & activeF);
         out[n0] = stored[0];
         out[n1] = stored[1];
-        return __builtin_convertvector(stored, Pair);
+        return lanes::widenLanes<Pair>(stored);
       };
       v[i] = keep(f.v, s.change);
       uc[i] = keep(f.uc, s.upperCol);
@@ -570,9 +569,9 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows,
 
 // Forward pass row by row in the order of forEachSweepStep: the row parts of every row of a
 // step and then their chains (the four rows of a full step in one four-wide vector, the rows
-// of a step at a group's edge in pairs); the numbers are those of the ordered pass. Every cell of a row is written (0 where it is
-// not active), so nothing needs clearing beforehand. Returns false when a pivot came out 0
-// (the ordered pass then names the first such cell).
+// of a step at a group's edge in pairs); the numbers are those of the ordered pass. Every cell
+// of a row is written (0 where it is not active), so nothing needs clearing beforehand.
+// Returns false when a pivot came out 0 (the ordered pass then names the first such cell).
 template <int Dir>
 bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
   const CellEquations& eq = s.eq;
@@ -589,12 +588,12 @@ bool forwardPass(const SipPass& s, const float* zeros, double* buffers) {
         rows[slot] = ForwardRow{sweep[slot].first, parts};
       },
       [&](int count) {
+        LinesAhead ahead = forwardLinesAhead<Dir>(s, sweep, count);
         if (count == 4) {
-          ok &= forwardChainsQuad(s, rows, forwardLinesAhead<Dir>(s, sweep, count));
+          ok &= forwardChainsQuad(s, rows, ahead);
           return;
         }
         // Two rows to a pair vector and an odd one on its own.
-        LinesAhead ahead = forwardLinesAhead<Dir>(s, sweep, count);
         withRowCount(count,
                      [&]<int R>() { ok &= forwardChains<R / 2, R % 2 == 1>(s, rows, ahead); });
       });

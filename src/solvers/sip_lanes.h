@@ -1,8 +1,8 @@
 #pragma once
-// Pairs of double-precision values worked on side by side (two neighbouring cells of a row,
-// or the same column of two rows), as two-wide vectors every 64-bit processor with vector
-// instructions has. Each operation is the plain IEEE operation lane by lane: a result is
-// rounded exactly as the same operation on one value would be.
+// Double-precision values worked on side by side (neighbouring cells of a row, or the same
+// column of several rows), as vectors of two, four or eight lanes; two-wide ones every 64-bit
+// processor with vector instructions has. Each operation is the plain IEEE operation lane by
+// lane: a result is rounded exactly as the same operation on one value would be.
 
 namespace aq::lanes {
 
@@ -17,17 +17,19 @@ using Oct = double __attribute__((vector_size(8 * sizeof(double))));
 using QuadMask = long long __attribute__((vector_size(4 * sizeof(long long))));
 using QuadMaskF = int __attribute__((vector_size(4 * sizeof(int))));
 
-// Four values widened lane by lane (To a Quad or QuadMask, From its four-byte counterpart). The
-// compiler makes one widening instruction of this, where its whole-vector conversion widens
-// the two halves apart and joins them through memory: a store and a reload on a chain that
-// waits for every cycle.
+// A vector widened lane by lane (To a vector of doubles or of 64-bit masks, From its
+// counterpart of four-byte lanes). The compiler makes one widening instruction of this, where
+// its whole-vector conversion widens the two halves apart and joins them through memory: a
+// store and a reload on a chain that waits for every cycle.
 // Always inlined, so that such a vector never crosses a call (see the note in sip.cpp).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 template <class To, class From>
 [[gnu::always_inline]] inline To widenLanes(From x) {
+  constexpr int kLanes = sizeof(To) / sizeof(To{}[0]);
+  static_assert(sizeof(From) / sizeof(From{}[0]) == kLanes);
   To r;
-  for (int q = 0; q < 4; ++q) r[q] = x[q];
+  for (int q = 0; q < kLanes; ++q) r[q] = x[q];
   return r;
 }
 #pragma GCC diagnostic pop
