@@ -705,15 +705,12 @@ void backwardTerms(const SipPass& s, const BackwardRow& r) {
 // The remaining term along the row, from the last column to the first, for R rows side by
 // side: v = t - uc v(following column), the stored single-precision value carried on. A cell
 // that is not active has its factor and its value still 0, so it stores and passes on +0.
-// An active cell's head takes its change at once, and each row keeps its largest change in
-// backward order and its sum of head * 0 (0 while every head is a finite number).
+// The chains wait on their own arithmetic, so they do nothing else (see applyRowChanges).
 template <int R>
-void backwardChains(const SipPass& s, const BackwardRow* rows, LinesAhead& ahead,
-                    LargestChange* largest, double& poison) {
-  const CellEquations& eq = s.eq;
-  const int nc = eq.numCols;
-  double x[R], finite[R];
-  for (int q = 0; q < R; ++q) x[q] = finite[q] = 0.0;
+void backwardChains(const SipPass& s, const BackwardRow* rows, LinesAhead& ahead) {
+  const int nc = s.eq.numCols;
+  double x[R];
+  for (int q = 0; q < R; ++q) x[q] = 0.0;
   for (int j = nc - 1; j >= 0; --j) {
     ahead.askNext();
     for (int q = 0; q < R; ++q) {
@@ -721,14 +718,70 @@ void backwardChains(const SipPass& s, const BackwardRow* rows, LinesAhead& ahead
       const float stored = static_cast<float>(rows[q].t[j] - s.upperCol[n] * x[q]);
       s.change[n] = stored;
       x[q] = stored;
-      if (eq.ibound[n] > 0) {
-        largest[q].offer(x[q], n);
-        eq.head[n] += x[q];
-        finite[q] += eq.head[n] * 0.0;
-      }
     }
   }
-  for (int q = 0; q < R; ++q) poison += finite[q];
+}
+
+// The larger of two candidates for a row's largest change: the larger magnitude, or of two
+// as large the later column, which the backward pass meets first.
+inline void keepLarger(LargestChange& best, double magnitude, double value, std::size_t cell) {
+  if (magnitude > best.magnitude || (magnitude == best.magnitude && cell > best.cell)) {
+    best = {magnitude, value, cell};
+  }
+}
+
+// A finished row of the backward pass, whose changes are at `change`: each active cell's head
+// takes its change. Returns the row's largest change as offering its active cells from the
+// last column to the first gives it, and adds head * 0 over them to `finite` (0 while every
+// head is a finite number). The columns below the last multiple of four go four at a time,
+// each lane keeping its own largest; the lanes and the columns above are then compared.
+AQ_WIDE_KERNEL LargestChange applyRowChanges(const float* __restrict change,
+                                             const std::int32_t* __restrict ibound,
+                                             double* __restrict head, std::size_t first,
+                                             int nc, double& finite) {
+  using lanes::Quad;
+  using lanes::QuadF;
+  using lanes::QuadMask;
+  using lanes::QuadMaskF;
+  const int whole = nc / 4 * 4;
+  LargestChange best;
+  best.cell = 0;  // below every column: a real candidate wins any tie against it
+  for (int j = nc - 1; j >= whole; --j) {
+    if (ibound[j] <= 0) continue;
+    const double x = change[j];
+    head[j] += x;
+    finite += head[j] * 0.0;
+    keepLarger(best, std::fabs(x), x + 0.0, first + static_cast<std::size_t>(j));
+  }
+  Quad laneBest = {-1.0, -1.0, -1.0, -1.0}, sum = {0.0, 0.0, 0.0, 0.0};
+  QuadMask laneColumn = {0, 0, 0, 0};
+  const QuadMask lane = {0, 1, 2, 3};
+  const QuadMask magnitudeBits = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                                  0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  for (int j = whole - 4; j >= 0; j -= 4) {
+    QuadF narrow;
+    std::memcpy(&narrow, change + j, sizeof narrow);
+    QuadMaskF status;
+    std::memcpy(&status, ibound + j, sizeof status);
+    const Quad x = lanes::widenLanes<Quad>(narrow);
+    const QuadMask active = lanes::widenLanes<QuadMask>(status > 0);
+    const Quad h = loadAt<Quad>(head + j);
+    const Quad moved = active ? h + x : h;
+    storeAt<Quad>(head + j, moved);
+    sum += reinterpret_cast<Quad>(reinterpret_cast<QuadMask>(moved * 0.0) & active);
+    const Quad magnitude = reinterpret_cast<Quad>(reinterpret_cast<QuadMask>(x) & magnitudeBits);
+    const QuadMask larger = (magnitude > laneBest) & active;
+    laneBest = larger ? magnitude : laneBest;
+    laneColumn = larger ? lane + j : laneColumn;
+  }
+  for (int q = 0; q < 4; ++q) {
+    finite += sum[q];
+    if (laneBest[q] < 0.0) continue;
+    const auto j = static_cast<std::size_t>(laneColumn[q]);
+    keepLarger(best, laneBest[q], static_cast<double>(change[j]) + 0.0, first + j);
+  }
+  if (best.magnitude < 0.0) best.cell = kNoCell;
+  return best;
 }
 
 // Backward pass: the head changes in the reverse order of the forward pass, row by row in
@@ -752,11 +805,14 @@ BackwardTally backwardPass(const SipPass& s, double* buffers) {
         backwardTerms(s, rows[slot]);
       },
       [&](int count) {
-        LargestChange rowLargest[kSweepLayers];
         LinesAhead ahead = backwardLinesAhead(s, rows, count);
-        withRowCount(count,
-                     [&]<int R>() { backwardChains<R>(s, rows, ahead, rowLargest, poison); });
-        for (int q = 0; q < count; ++q) largest.offer(rowLargest[q], rows[q].position);
+        withRowCount(count, [&]<int R>() { backwardChains<R>(s, rows, ahead); });
+        for (int q = 0; q < count; ++q) {
+          const std::size_t n = rows[q].first;
+          largest.offer(applyRowChanges(s.change + n, eq.ibound + n, eq.head + n, n,
+                                        eq.numCols, poison),
+                        rows[q].position);
+        }
       });
   return {largest.largest, poison};
 }

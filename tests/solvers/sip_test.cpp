@@ -178,6 +178,44 @@ TEST(SipSolve, RecordsTheFirstLargestChangeOfTheBackwardPass) {
   EXPECT_EQ((std::vector<int>{cells[6], cells[7], cells[8]}), (std::vector<int>{2, 1, 2}));
 }
 
+// Cells of one row that exchange no water change by -RHS / hcof = RHS here. Among changes as
+// large the backward pass meets the last column first; a row with no change at all names its
+// last active cell. The rows are long enough to be taken four columns at a time with some left
+// over, so the ties fall within and across the groups of four and the columns left over.
+TEST(SipSolve, RecordsTheLastColumnOfALargestChangeTiedInARow) {
+  struct Case {
+    std::vector<float> rhs;
+    int inactiveCol;  // 0: every cell active
+    int col;
+    float change;
+  };
+  const Case cases[] = {
+      {{1, 3, -3, 2, 0.5, -3, 1, 2, 1}, 0, 6, -3.0f},  // across groups and lanes
+      {{3, 0, 0, 0, 0, 0, 0, 0, -3}, 0, 9, -3.0f},     // a column left over against a group
+      {{0, 0, 0, 3, 0, 0, 0, -3}, 0, 8, -3.0f},        // one lane in two groups
+      {{0, 3, 3, 0, 0, 0, 0, 0}, 0, 3, 3.0f},          // neighbouring lanes
+      {{5, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0, 1, 5.0f},    // the largest alone in the first column
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0}, 9, 8, 0.0f},       // no change: the last active cell
+      {{0, 0, 7, 0, 0, 0, 0, 0, 0}, 3, 9, 0.0f},       // an inactive cell does not count
+  };
+  for (const Case& c : cases) {
+    const int nc = static_cast<int>(c.rhs.size());
+    SCOPED_TRACE(::testing::PrintToString(c.rhs));
+    CellSystem s(nc, 1, 1, "sip_row_tie_" + std::to_string(nc));
+    for (int j = 1; j <= nc; ++j) {
+      s.hcof[s.at(j, 1, 1)] = -1.0f;
+      s.rhs[s.at(j, 1, 1)] = -c.rhs[j - 1];
+    }
+    if (c.inactiveCol > 0) s.ibound[s.at(c.inactiveCol, 1, 1)] = 0;
+    Sip sip;
+    prepare(s, sip, "         1         5", "       1.0    1.0E-9         0      0.01         0");
+    s.runStep([&] { sipSolve(s.sim, sip); });
+    std::span<std::int32_t> cells = s.sim.view(sip.maxChangeCellByIter);
+    EXPECT_EQ((std::vector<int>{cells[0], cells[1], cells[2]}), (std::vector<int>{1, 1, c.col}));
+    EXPECT_EQ(s.sim.view(sip.maxChangeByIter)[0], c.change);
+  }
+}
+
 TEST(SipSolve, ClosesOnTheCriterionAndReportsAtTheEndOfTheStep) {
   struct Case {
     const char* name;
