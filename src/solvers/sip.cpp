@@ -386,10 +386,7 @@ struct LinesAhead {
     total += rowLines[rows++];
   }
   // The lines spread evenly over the columns of a row; asks for those due at the next column.
-  LinesAhead& spreadOver(int numCols) {
-    perColumn = (total + numCols - 1) / numCols;
-    return *this;
-  }
+  void spreadOver(int numCols) { perColumn = (total + numCols - 1) / numCols; }
   void askNext() {
     for (int k = 0; k < perColumn && row < rows; ++k) {
       __builtin_prefetch(reinterpret_cast<const void*>(rowStart[row] + line * kCacheLine), 0, 2);
@@ -426,7 +423,8 @@ LinesAhead forwardLinesAhead(const SipPass& s, const SweepRow* rows, int count) 
     ahead.addRow(s.upperRow + n, floats);
     ahead.addRow(s.upperLay + n, floats);
   }
-  return ahead.spreadOver(eq.numCols);
+  ahead.spreadOver(eq.numCols);
+  return ahead;
 }
 
 // A row of the forward pass ready for its chain: where its cells are and its row parts.
@@ -540,7 +538,7 @@ using lanes::QuadMaskF;
 // four-wide vector: the same arithmetic as forwardChains, each row carrying the stored values
 // of the cell before it. Returns false when an active cell's pivot came out 0.
 AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows,
-                                      LinesAhead ahead) {
+                                      LinesAhead& ahead) {
   using lanes::Quad;
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols;
@@ -681,7 +679,8 @@ LinesAhead backwardLinesAhead(const SipPass& s, const BackwardRow* rows, int cou
     ahead.addRow(s.eq.ibound + n, floats);
     ahead.addRow(s.eq.head + n, nc * sizeof(double));
   }
-  return ahead.spreadOver(s.eq.numCols);
+  ahead.spreadOver(s.eq.numCols);
+  return ahead;
 }
 
 void backwardTerms(const SipPass& s, const BackwardRow& r) {
