@@ -743,8 +743,7 @@ AQ_WIDE_KERNEL LargestChange applyRowChanges(const float* __restrict change,
   using lanes::QuadMask;
   using lanes::QuadMaskF;
   const int whole = nc / 4 * 4;
-  LargestChange best;
-  best.cell = 0;  // below every column: a real candidate wins any tie against it
+  LargestChange best;  // none yet: magnitude -1, so any change offered is larger
   for (int j = nc - 1; j >= whole; --j) {
     if (ibound[j] <= 0) continue;
     const double x = change[j];
@@ -779,7 +778,6 @@ AQ_WIDE_KERNEL LargestChange applyRowChanges(const float* __restrict change,
     const auto j = static_cast<std::size_t>(laneColumn[q]);
     keepLarger(best, laneBest[q], static_cast<double>(change[j]) + 0.0, first + j);
   }
-  if (best.magnitude < 0.0) best.cell = kNoCell;
   return best;
 }
 
