@@ -704,7 +704,8 @@ void backwardTerms(const SipPass& s, const BackwardRow& r) {
 // The remaining term along the row, from the last column to the first, for R rows side by
 // side: v = t - uc v(following column), the stored single-precision value carried on. A cell
 // that is not active has its factor and its value still 0, so it stores and passes on +0.
-// The chains wait on their own arithmetic, so they do nothing else (see applyRowChanges).
+// What else a cell needs does not feed the chain: each finished row does it four columns at
+// a time (applyRowChanges).
 template <int R>
 void backwardChains(const SipPass& s, const BackwardRow* rows, LinesAhead& ahead) {
   const int nc = s.eq.numCols;
