@@ -329,33 +329,32 @@ void forwardPassInOrder(const SipPass& s, const float* zeros) {
   }
 }
 
+// The row parts of inner columns from j, as many vectors of V (two, four or eight values) as
+// fit before the last column, into `out`; returns the column after them. Always inlined, so
+// that it is compiled for the instruction set of the kernel that calls it.
+template <class V>
+[[gnu::always_inline]] inline int storeInnerRowParts(const SipPass& s, const ForwardRowIn& in,
+                                                     double* out, int j) {
+  constexpr int kLanes = sizeof(V) / sizeof(double);
+  const int nc = s.eq.numCols;
+  const std::size_t stride = static_cast<std::size_t>(nc);
+  for (; j + kLanes <= nc - 1; j += kLanes) {
+    storeRowPart(rowPart<V>(in, s.param, s.accel, j, widenedAt<V>(in.right + j - 1),
+                            widenedAt<V>(in.right + j), loadAt<V>(in.h + j - 1),
+                            loadAt<V>(in.h + j + 1)),
+                 out + j, stride);
+  }
+  return j;
+}
+
 // The row parts of a whole row into `out` (term k of column j at out[k * numCols + j]): the
 // inner columns eight, four and two at a time, then the rest one by one.
 AQ_WIDEST_KERNEL void storeRowParts(const SipPass& s, const ForwardRowIn& in, double* out) {
-  using lanes::Oct;
-  using lanes::Pair;
   const int nc = s.eq.numCols;
   const std::size_t stride = static_cast<std::size_t>(nc);
-  int j = 1;
-  for (; j + 8 <= nc - 1; j += 8) {
-    storeRowPart(rowPart<Oct>(in, s.param, s.accel, j, widenedAt<Oct>(in.right + j - 1),
-                                widenedAt<Oct>(in.right + j), loadAt<Oct>(in.h + j - 1),
-                                loadAt<Oct>(in.h + j + 1)),
-                 out + j, stride);
-  }
-  for (; j + 4 <= nc - 1; j += 4) {
-    using lanes::Quad;
-    storeRowPart(rowPart<Quad>(in, s.param, s.accel, j, widenedAt<Quad>(in.right + j - 1),
-                                widenedAt<Quad>(in.right + j), loadAt<Quad>(in.h + j - 1),
-                                loadAt<Quad>(in.h + j + 1)),
-                 out + j, stride);
-  }
-  for (; j + 2 <= nc - 1; j += 2) {
-    storeRowPart(rowPart<Pair>(in, s.param, s.accel, j, widenedAt<Pair>(in.right + j - 1),
-                                widenedAt<Pair>(in.right + j), loadAt<Pair>(in.h + j - 1),
-                                loadAt<Pair>(in.h + j + 1)),
-                 out + j, stride);
-  }
+  int j = storeInnerRowParts<lanes::Oct>(s, in, out, 1);
+  j = storeInnerRowParts<lanes::Quad>(s, in, out, j);
+  j = storeInnerRowParts<lanes::Pair>(s, in, out, j);
   for (; j < nc - 1; ++j) {
     storeRowPart(rowPartAt<double>(in, s.param, s.accel, j, nc), out + j, stride);
   }
@@ -445,15 +444,26 @@ struct PairRows {
   }
 };
 
+// A chain value of a vector of rows (V: a pair or four of them) stored in single precision at
+// cells n, +0 where the cell is not active (the lane is cleared before it is narrowed), and
+// carried on widened.
+template <class V, class Mask>
+[[gnu::always_inline]] inline V keepLanes(V x, Mask active, float* out, const std::size_t* n) {
+  constexpr int kLanes = sizeof(V) / sizeof(double);
+  float stored __attribute__((vector_size(sizeof(V) / 2)));
+  stored = __builtin_convertvector(reinterpret_cast<V>(reinterpret_cast<Mask>(x) & active),
+                                   decltype(stored));
+  for (int q = 0; q < kLanes; ++q) out[n[q]] = stored[q];
+  return lanes::widenLanes<V>(stored);
+}
+
 // The factor steps along the rows of a step side by side, two rows to a pair vector and a
 // last row on its own, each carrying the stored values of the cell before it (+0 for a cell
 // that is not active, as it stores). Returns false when an active cell's pivot came out 0.
 template <int Pairs, bool Single>
 bool forwardChains(const SipPass& s, const ForwardRow* rows, LinesAhead& ahead) {
   using lanes::Pair;
-  using lanes::PairF;
   using lanes::PairMask;
-  using lanes::PairMaskF;
   const CellEquations& eq = s.eq;
   const int nc = eq.numCols;
   const std::size_t stride = static_cast<std::size_t>(nc);
@@ -469,23 +479,13 @@ bool forwardChains(const SipPass& s, const ForwardRow* rows, LinesAhead& ahead) 
     for (int i = 0; i < Pairs; ++i) {
       const RowPart<Pair> part = rowPartFrom([&](int k) { return pairs.part(i, k, j); });
       const CellFactor<Pair> f = chainStep<Pair>(part, p, uc[i], ur[i], ul[i], v[i]);
-      const std::size_t n0 = rows[2 * i].first + j, n1 = rows[2 * i + 1].first + j;
-      const PairMask active = {eq.ibound[n0] > 0 ? -1LL : 0LL, eq.ibound[n1] > 0 ? -1LL : 0LL};
+      const std::size_t n[2] = {rows[2 * i].first + j, rows[2 * i + 1].first + j};
+      const PairMask active = {eq.ibound[n[0]] > 0 ? -1LL : 0LL, eq.ibound[n[1]] > 0 ? -1LL : 0LL};
       zeroPivot |= (f.dw == 0.0) & active;
-      const PairMaskF activeF = {static_cast<int>(active[0]), static_cast<int>(active[1])};
-      // The value stored in single precision (+0 where the cell is not active), and carried
-      // on widened.
-      auto keep = [&](Pair x, float* out) {
-        const PairF stored = reinterpret_cast<PairF>(
-            reinterpret_cast<PairMaskF>(__builtin_convertvector(x, PairF)) & activeF);
-        out[n0] = stored[0];
-        out[n1] = stored[1];
-        return lanes::widenLanes<Pair>(stored);
-      };
-      v[i] = keep(f.v, s.change);
-      uc[i] = keep(f.uc, s.upperCol);
-      ur[i] = keep(f.ur, s.upperRow);
-      ul[i] = keep(f.ul, s.upperLay);
+      v[i] = keepLanes(f.v, active, s.change, n);
+      uc[i] = keepLanes(f.uc, active, s.upperCol, n);
+      ur[i] = keepLanes(f.ur, active, s.upperRow, n);
+      ul[i] = keepLanes(f.ul, active, s.upperLay, n);
     }
     if (Single) {
       const double* t = rows[2 * Pairs].parts + j;
@@ -523,17 +523,6 @@ struct QuadRows {
 using lanes::QuadMask;
 using lanes::QuadMaskF;
 
-// A chain value of four rows stored in single precision at cells n (+0 where the cell is not
-// active: the lane is cleared before it is narrowed), and carried on widened.
-[[gnu::always_inline]] inline lanes::Quad keepQuad(lanes::Quad x, QuadMask active, float* out,
-                                                   const std::size_t* n) {
-  const lanes::QuadF stored =
-      __builtin_convertvector(reinterpret_cast<lanes::Quad>(reinterpret_cast<QuadMask>(x) & active),
-                              lanes::QuadF);
-  for (int q = 0; q < 4; ++q) out[n[q]] = stored[q];
-  return lanes::widenLanes<lanes::Quad>(stored);
-}
-
 // The factor steps along the four rows of a full step side by side, one row to a lane of a
 // four-wide vector: the same arithmetic as forwardChains, each row carrying the stored values
 // of the cell before it. Returns false when an active cell's pivot came out 0.
@@ -557,10 +546,10 @@ AQ_WIDE_KERNEL bool forwardChainsQuad(const SipPass& s, const ForwardRow* rows,
     const QuadMaskF activeF = status > 0;
     const QuadMask active = lanes::widenLanes<QuadMask>(activeF);
     zeroPivot |= (f.dw == 0.0) & active;
-    v = keepQuad(f.v, active, s.change, n);
-    uc = keepQuad(f.uc, active, s.upperCol, n);
-    ur = keepQuad(f.ur, active, s.upperRow, n);
-    ul = keepQuad(f.ul, active, s.upperLay, n);
+    v = keepLanes(f.v, active, s.change, n);
+    uc = keepLanes(f.uc, active, s.upperCol, n);
+    ur = keepLanes(f.ur, active, s.upperRow, n);
+    ul = keepLanes(f.ul, active, s.upperLay, n);
   }
   return (zeroPivot[0] | zeroPivot[1] | zeroPivot[2] | zeroPivot[3]) == 0;
 }
